@@ -1,0 +1,1 @@
+// Build anchor; removed once the folder has its units.
