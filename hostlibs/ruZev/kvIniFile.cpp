@@ -1,0 +1,288 @@
+#include "kvIniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace {
+QString& IniOverride()
+{
+    static QString path;
+    return path;
+}
+
+// Files larger than this are not settings files; they read as empty instead of filling memory.
+constexpr qint64 MaxIniSize = 16 * 1024 * 1024;
+
+QString Decode(const QByteArray& data, bool& bom)
+{
+    bom = data.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = bom ? data.mid(3) : data;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gbk("GB18030");
+    if (gbk.isValid()) {
+        QString t = gbk.decode(body);
+        if (!gbk.hasError())
+            return t;
+    }
+    return QString::fromUtf8(body); // replacement characters, but no loss of the readable part
+}
+
+QString Unquote(const QString& v)
+{
+    if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+} // namespace
+
+QString IniFilename()
+{
+    if (!IniOverride().isEmpty())
+        return IniOverride();
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QString app = QCoreApplication::applicationName();
+    if (app.isEmpty())
+        app = QStringLiteral("kvhost");
+    return QDir(dir).filePath(app + QStringLiteral(".ini"));
+}
+
+void SetIniFilenameOverride(const QString& path) { IniOverride() = path; }
+
+TkvIniFile::TkvIniFile(const QString& fileName) : m_fileName(fileName) { Load(); }
+
+void TkvIniFile::Load()
+{
+    m_lines.clear();
+    QFile f(m_fileName);
+    if (m_fileName.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > MaxIniSize)
+        return;
+    const QByteArray data = f.readAll();
+    const QString text = Decode(data, m_bom);
+    if (text.contains(QStringLiteral("\r\n")))
+        m_newline = QStringLiteral("\r\n");
+    QStringList rows = text.split(u'\n');
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast(); // the final line break
+    QString current;
+    for (QString row : rows) {
+        if (row.endsWith(u'\r'))
+            row.chop(1);
+        Line line;
+        line.raw = row;
+        const QString t = row.trimmed();
+        if (t.startsWith(u'[') && t.endsWith(u']')) {
+            line.kind = Line::Section;
+            line.section = t.mid(1, t.size() - 2).trimmed();
+            current = line.section;
+        } else if (!t.isEmpty() && !t.startsWith(u';') && !t.startsWith(u'#') && t.contains(u'=')) {
+            const int eq = t.indexOf(u'=');
+            line.kind = Line::Key;
+            line.section = current;
+            line.key = t.left(eq).trimmed();
+            line.value = Unquote(t.mid(eq + 1).trimmed());
+        }
+        m_lines.append(line);
+    }
+}
+
+QString TkvIniFile::Text() const
+{
+    QString out;
+    for (const Line& l : m_lines) {
+        out += l.raw;
+        out += m_newline;
+    }
+    return out;
+}
+
+bool TkvIniFile::Save() const
+{
+    if (m_fileName.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (m_bom)
+        f.write("\xEF\xBB\xBF");
+    f.write(Text().toUtf8());
+    return f.commit();
+}
+
+int TkvIniFile::FindSection(const QString& section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].kind == Line::Section
+            && m_lines[i].section.compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TkvIniFile::SectionEnd(int headerIndex) const
+{
+    int i = headerIndex + 1;
+    while (i < m_lines.size() && m_lines[i].kind != Line::Section)
+        ++i;
+    return i;
+}
+
+int TkvIniFile::FindKey(const QString& section, const QString& key) const
+{
+    const int h = FindSection(section);
+    if (h < 0)
+        return -1;
+    const int end = SectionEnd(h);
+    for (int i = h + 1; i < end; ++i)
+        if (m_lines[i].kind == Line::Key && m_lines[i].key.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TkvIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const int i = FindKey(section, key);
+    return i < 0 ? defaultValue : m_lines[i].value;
+}
+
+int TkvIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const int i = FindKey(section, key);
+    if (i < 0)
+        return defaultValue;
+    bool ok = false;
+    const QString v = m_lines[i].value;
+    int n = v.toInt(&ok);
+    if (!ok && (v.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) || v.startsWith(u'$')))
+        n = v.mid(v.startsWith(u'$') ? 1 : 2).toInt(&ok, 16);
+    return ok ? n : defaultValue;
+}
+
+bool TkvIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TkvIniFile::SectionExists(const QString& section) const { return FindSection(section) >= 0; }
+
+bool TkvIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return FindKey(section, key) >= 0;
+}
+
+QStringList TkvIniFile::ReadSection(const QString& section) const
+{
+    QStringList keys;
+    const int h = FindSection(section);
+    if (h < 0)
+        return keys;
+    const int end = SectionEnd(h);
+    for (int i = h + 1; i < end; ++i)
+        if (m_lines[i].kind == Line::Key)
+            keys.append(m_lines[i].key);
+    return keys;
+}
+
+QStringList TkvIniFile::ReadSections() const
+{
+    QStringList names;
+    for (const Line& l : m_lines)
+        if (l.kind == Line::Section)
+            names.append(l.section);
+    return names;
+}
+
+bool TkvIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    // Line breaks would split the value into lines of their own.
+    QString v = value;
+    v.replace(u'\r', u' ').replace(u'\n', u' ');
+    const QString k = key.trimmed();
+    Line line;
+    line.kind = Line::Key;
+    line.key = k;
+    line.value = v.trimmed();
+    line.raw = k + u'=' + v;
+    const int i = FindKey(section, k);
+    if (i >= 0) {
+        line.section = m_lines[i].section;
+        line.key = m_lines[i].key; // keep the key as the file spells it
+        line.raw = line.key + u'=' + v;
+        m_lines[i] = line;
+        return Save();
+    }
+    int h = FindSection(section);
+    if (h < 0) {
+        // A new section goes at the end, set off by a blank line.
+        if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
+            m_lines.append(Line{});
+        Line header;
+        header.kind = Line::Section;
+        header.section = section;
+        header.raw = u'[' + section + u']';
+        m_lines.append(header);
+        h = int(m_lines.size()) - 1;
+    }
+    line.section = m_lines[h].section;
+    int at = SectionEnd(h);
+    while (at > h + 1 && m_lines[at - 1].kind == Line::Other && m_lines[at - 1].raw.trimmed().isEmpty())
+        --at; // before the blank lines that separate it from the next section
+    m_lines.insert(at, line);
+    return Save();
+}
+
+bool TkvIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TkvIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TkvIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    const int i = FindKey(section, key);
+    if (i < 0)
+        return true;
+    m_lines.removeAt(i);
+    return Save();
+}
+
+bool TkvIniFile::EraseSection(const QString& section)
+{
+    const int h = FindSection(section);
+    if (h < 0)
+        return true;
+    m_lines.remove(h, SectionEnd(h) - h);
+    return Save();
+}
+
+bool ReadIniValue(const QString& fileName, const QString& section, const QString& key, int& value)
+{
+    const TkvIniFile ini(fileName);
+    if (!ini.ValueExists(section, key))
+        return false;
+    bool ok = false;
+    const int n = ini.ReadString(section, key, QString()).toInt(&ok);
+    if (ok)
+        value = n;
+    return ok;
+}
+
+bool ReadIniValue(const QString& fileName, const QString& section, const QString& key, QString& value)
+{
+    const TkvIniFile ini(fileName);
+    if (!ini.ValueExists(section, key))
+        return false;
+    value = ini.ReadString(section, key, QString());
+    return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Ini files as the host keeps them: sections and keys compared without regard to case,
+// comments, blank lines and order kept when a value is written, UTF-8 with a GBK fallback
+// on reading. A broken or missing file reads as empty; it never stops the program.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The host's per-user settings file: <AppConfigLocation>/<application name>.ini.
+QString IniFilename();
+// Points IniFilename elsewhere (tests); an empty path restores the default.
+void SetIniFilenameOverride(const QString& path);
+
+class TkvIniFile {
+public:
+    explicit TkvIniFile(const QString& fileName);
+
+    QString FileName() const { return m_fileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // The default when the key is absent or its text is no integer.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QStringList ReadSection(const QString& section) const; // keys in file order
+    QStringList ReadSections() const;
+
+    // Each write saves the file at once (atomically); false when it could not be saved.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, int value);
+    bool WriteBool(const QString& section, const QString& key, bool value);
+    bool DeleteKey(const QString& section, const QString& key);
+    bool EraseSection(const QString& section);
+
+    // The file's text as it would be saved.
+    QString Text() const;
+
+private:
+    struct Line {
+        QString raw;     // the line as read (kept for comments and unparsed lines)
+        QString section; // for a section header: its name
+        QString key;     // for a key line: its key (trimmed)
+        QString value;   // for a key line: its value (trimmed, quotes removed)
+        enum Kind { Other, Section, Key } kind = Other;
+    };
+
+    void Load();
+    bool Save() const;
+    int FindSection(const QString& section) const;        // index of the header line or -1
+    int SectionEnd(int headerIndex) const;                // index after its last line
+    int FindKey(const QString& section, const QString& key) const;
+
+    QString m_fileName;
+    QList<Line> m_lines;
+    QString m_newline = QStringLiteral("\n");
+    bool m_bom = false;
+};
+
+// Reads one integer; value keeps what it held when the file, section or key is missing or
+// the text is no integer. True when a value was read.
+bool ReadIniValue(const QString& fileName, const QString& section, const QString& key, int& value);
+bool ReadIniValue(const QString& fileName, const QString& section, const QString& key, QString& value);

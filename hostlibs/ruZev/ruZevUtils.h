@@ -1,0 +1,64 @@
+#pragma once
+// Small utilities of the host's control library: conditional values, date texts, text
+// splitting, Variant comparison, the Variant list and pointer-list sorting.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+
+#include "Variant.h"
+
+// The first value when the condition holds, else the second.
+inline Variant IIF(bool condition, const Variant& whenTrue, const Variant& whenFalse)
+{
+    return condition ? whenTrue : whenFalse;
+}
+
+// Date texts as the business methods take them: "yyyy-mm-dd" and "hh:nn:ss".
+QString kvDateToStr(TDateTime dt);
+QString kvTimeToStr(TDateTime dt);
+// Reads "yyyy-mm-dd" (optionally with " hh:nn[:ss]" or "Thh:nn:ss"), the eight-digit
+// "yyyymmdd" of the list query and a bare "hh:nn[:ss]"; anything else gives the default.
+TDateTime kvStrToDateTime(const QString& text, TDateTime defaultValue);
+// Dates and numbers as they are, texts read as above; Null, Unassigned or unreadable: 0.
+TDateTime kvVarToDateTime(const Variant& v);
+
+// The parts of text between separators, in order ("" gives no part; "a,,b" gives three).
+QStringList StrToArray(const QString& text, const QString& separator);
+// True for a non-empty text of the digits 0-9 only.
+bool isNumeric(const QString& text);
+// 0 when equal (arrays element by element, numbers by value), else -1 or 1.
+int VarCompareValue(const Variant& a, const Variant& b);
+
+// A list of Variants whose IndexOf runs in constant time through a hash of the values, so
+// that looking up each of many selected keys stays linear overall.
+class TVariantList {
+public:
+    int Add(const Variant& v);
+    const Variant& Get(int index) const; // throws std::out_of_range
+    int IndexOf(const Variant& v) const; // first index of an equal value, -1 when absent
+    void Delete(int index);              // throws std::out_of_range
+    void Clear();
+    int Count() const { return int(m_items.size()); }
+    const QList<Variant>& Items() const { return m_items; }
+
+private:
+    QList<Variant> m_items;
+    QHash<Variant, int> m_first; // value -> its first index
+};
+
+// Sorts a list by a compare function giving a negative, zero or positive result; items
+// that compare equal keep their order.
+template <class T, class Compare>
+void doListSort(QList<T>& list, Compare compare)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const T& a, const T& b) { return compare(a, b) < 0; });
+}
+using TListSortCompare = int (*)(void* item1, void* item2);
+inline void doListSort(QList<void*>& list, TListSortCompare compare)
+{
+    doListSort<void*, TListSortCompare>(list, compare);
+}

@@ -1,0 +1,241 @@
+#include "DateTimePicker.h"
+
+#include "DateUtils.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <cmath>
+
+namespace {
+struct Quiet {
+    explicit Quiet(int& n) : count(n) { ++count; }
+    ~Quiet() { --count; }
+    int& count;
+};
+
+QDateTime ToQt(TDateTime dt)
+{
+    const QDate day = DateTimeToQDate(DateOf(dt));
+    const qint64 ms = qint64(std::llround(TimeOf(dt) * MSecsPerDay));
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(qBound<qint64>(0, ms, qint64(86399999)))), Qt::UTC);
+}
+
+TDateTime FromQt(const QDateTime& dt)
+{
+    return QDateToDateTime(dt.date()) + dt.time().msecsSinceStartOfDay() / MSecsPerDay;
+}
+
+// True when the format has a date or time part outside its quoted literals.
+bool HasDateParts(const QString& format)
+{
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && QStringLiteral("yMdHhmst").contains(c))
+            return true;
+    }
+    return false;
+}
+
+// Windows picker format -> Qt display format: the tokens agree except tt (AM/PM).
+QString ToQtFormat(const QString& format)
+{
+    QString out;
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't') {
+            while (i + 1 < format.size() && format[i + 1] == u't')
+                ++i;
+            out += QStringLiteral("AP");
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+TDateTimePicker::TDateTimePicker(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_check = new QCheckBox(this);
+    m_check->setObjectName(QStringLiteral("CheckBox"));
+    m_check->setVisible(false);
+    m_check->setChecked(true);
+    layout->addWidget(m_check);
+
+    m_stack = new QStackedWidget(this);
+    m_edit = new QDateTimeEdit(m_stack);
+    m_edit->setTimeSpec(Qt::UTC); // no daylight-saving gaps: the value is a plain day and time
+    m_edit->setMinimumDate(QDate(1753, 1, 1));
+    m_blankField = new QLineEdit(m_stack);
+    m_blankField->setReadOnly(true);
+    m_stack->addWidget(m_edit);
+    m_stack->addWidget(m_blankField);
+    layout->addWidget(m_stack, 1);
+    setFocusProxy(m_edit);
+
+    m_dateTime = Date();
+    applyFormat();
+    showValue();
+
+    connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) {
+        if (m_quiet)
+            return;
+        const TDateTime value = FromQt(dt);
+        m_dateTime = m_kind == dtkDate ? DateOf(value) + TimeOf(m_dateTime) : DateOf(m_dateTime) + TimeOf(value);
+        Change();
+    });
+    connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_quiet)
+            return;
+        m_checked = on;
+        updateEnabledState();
+        Change();
+    });
+    // The click follows the check box's change, as the Windows picker does.
+    connect(m_check, &QCheckBox::clicked, this, [this]() {
+        if (!m_quiet)
+            Click();
+    });
+    m_check->installEventFilter(this);
+    m_edit->installEventFilter(this);
+    m_blankField->installEventFilter(this);
+}
+
+TDateTimePicker::~TDateTimePicker() = default;
+
+void TDateTimePicker::SetDateTime(TDateTime dt)
+{
+    m_dateTime = dt;
+    showValue();
+}
+
+TDateTime TDateTimePicker::Date() const { return DateOf(m_dateTime); }
+
+void TDateTimePicker::SetDate(TDateTime date) { SetDateTime(DateOf(date) + TimeOf(m_dateTime)); }
+
+TDateTime TDateTimePicker::Time() const { return TimeOf(m_dateTime); }
+
+void TDateTimePicker::SetTime(TDateTime time) { SetDateTime(DateOf(m_dateTime) + TimeOf(time)); }
+
+void TDateTimePicker::SetKind(TDateTimeKind kind)
+{
+    m_kind = kind;
+    applyFormat();
+}
+
+void TDateTimePicker::SetShowCheckbox(bool show)
+{
+    m_showCheckbox = show;
+    m_check->setVisible(show);
+    updateEnabledState();
+}
+
+void TDateTimePicker::SetChecked(bool checked)
+{
+    m_checked = checked;
+    {
+        Quiet q(m_quiet);
+        m_check->setChecked(checked);
+    }
+    updateEnabledState();
+}
+
+void TDateTimePicker::SetFormat(const QString& format)
+{
+    m_format = format;
+    applyFormat();
+}
+
+QString TDateTimePicker::DisplayText() const { return m_blank ? QString() : m_edit->text(); }
+
+void TDateTimePicker::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    m_edit->setReadOnly(readOnly);
+    m_check->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void TDateTimePicker::SetColor(unsigned color)
+{
+    m_color = color;
+    for (QWidget* w : {static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_blankField)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, ColorToQColor(color));
+        w->setPalette(p);
+    }
+}
+
+void TDateTimePicker::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TDateTimePicker::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_check) {
+        // A read-only picker keeps its check box as it is.
+        if (m_readOnly && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                           || event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::KeyPress))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonRelease && isEnabled()) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (me->button() == Qt::LeftButton && w && w->rect().contains(me->position().toPoint()))
+            Click();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDateTimePicker::showValue()
+{
+    Quiet q(m_quiet);
+    m_edit->setDateTime(ToQt(m_dateTime));
+}
+
+void TDateTimePicker::applyFormat()
+{
+    Quiet q(m_quiet);
+    m_blank = !m_format.isEmpty() && !HasDateParts(m_format);
+    QString fmt;
+    if (m_format.isEmpty() || m_blank)
+        fmt = m_kind == dtkDate ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("HH:mm:ss");
+    else
+        fmt = ToQtFormat(m_format);
+    m_edit->setDisplayFormat(fmt);
+    m_edit->setCalendarPopup(m_kind == dtkDate);
+    m_edit->setDateTime(ToQt(m_dateTime));
+    m_stack->setCurrentWidget(m_blank ? static_cast<QWidget*>(m_blankField) : m_edit);
+    setFocusProxy(m_blank ? static_cast<QWidget*>(m_blankField) : m_edit);
+}
+
+void TDateTimePicker::updateEnabledState()
+{
+    // An unchecked picker shows its field greyed, as the Windows picker does.
+    const bool on = Checked();
+    m_edit->setEnabled(on);
+    m_blankField->setEnabled(on);
+}
