@@ -1,0 +1,15 @@
+#pragma once
+// A refusal of a business message: the operator reads the text, the message changes nothing.
+
+#include <QString>
+#include <stdexcept>
+
+class BusinessError : public std::runtime_error {
+public:
+    explicit BusinessError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& Message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The host's business service: every business method the plug-in and the host libraries send,
+// answered from the host's own database, one transaction per message, with the logged-in
+// operator's rights and the maker-checker rules enforced here whatever the client did.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "HostServices.h"
+
+class HostDatabase;
+class OperatorDirectory;
+class ReferenceData;
+class InterestSettings;
+
+class HostService : public IHostServices {
+public:
+    // Opens (creating and seeding when new) the database; throws BusinessError when it cannot.
+    explicit HostService(const QString& databasePath, bool seedDemo = true);
+    ~HostService() override;
+    HostService(const HostService&) = delete;
+    HostService& operator=(const HostService&) = delete;
+
+    // Log-in with the operator's password; on success he becomes the current operator.
+    bool LogIn(int operatorId, const QString& password);
+    // The operator without a password check (a trusted caller: the command line of the machine's
+    // own user, tests). Throws BusinessError for an unknown or inactive operator.
+    void SetCurrentUser(int operatorId);
+
+    int BusinessMethod(const QString& method, const QString& params, QString& result,
+                       QString& error, bool wide) override;
+    int CurrentUserID() const override { return m_user; }
+    int FormGrant(const QWidget* window) const override;
+    QList<HostBook> Books(int bookType) const override;
+
+    HostDatabase& Database() { return *m_db; }
+    OperatorDirectory& Operators() { return *m_operators; }
+    ReferenceData& Reference() { return *m_reference; }
+    InterestSettings& Settings() { return *m_settings; }
+
+    static QStringList MethodNames();
+
+private:
+    std::unique_ptr<HostDatabase> m_db;
+    std::unique_ptr<OperatorDirectory> m_operators;
+    std::unique_ptr<ReferenceData> m_reference;
+    std::unique_ptr<InterestSettings> m_settings;
+    int m_user = 0;
+};

@@ -1,0 +1,115 @@
+#include "ParamText.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <pugixml.hpp>
+
+#include "BusinessError.h"
+
+ParamText ParamText::Parse(const QString& text, bool emptyAllowed)
+{
+    ParamText p;
+    if (text.trimmed().isEmpty()) {
+        if (emptyAllowed)
+            return p;
+        throw BusinessError("参数文本为空");
+    }
+    pugi::xml_document doc;
+    const QByteArray utf8 = text.toUtf8();
+    const pugi::xml_parse_result ok = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
+                                                      pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_node root = doc.document_element();
+    if (!ok || !root)
+        throw BusinessError(QString("参数文本不是有效的XML：%1").arg(QString::fromUtf8(ok.description())));
+    p.m_root = QString::fromUtf8(root.name());
+    for (const pugi::xml_attribute& a : root.attributes())
+        p.m_attrs.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
+    return p;
+}
+
+bool ParamText::Has(const QString& name) const
+{
+    for (const auto& a : m_attrs)
+        if (a.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ParamText::Optional(const QString& name, const QString& fallback) const
+{
+    for (const auto& a : m_attrs)
+        if (a.first.compare(name, Qt::CaseInsensitive) == 0)
+            return a.second;
+    return fallback;
+}
+
+QString ParamText::Text(const QString& name) const
+{
+    if (!Has(name))
+        throw BusinessError(QString("参数缺少属性 %1").arg(name));
+    return Optional(name);
+}
+
+int ParamText::Integer(const QString& name) const
+{
+    const QString t = Text(name).trimmed();
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok)
+        throw BusinessError(QString("参数 %1 的值“%2”不是整数").arg(name, t));
+    return v;
+}
+
+double ParamText::Number(const QString& name) const
+{
+    const QString t = Text(name).trimmed();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        throw BusinessError(QString("参数 %1 的值“%2”不是数字").arg(name, t));
+    return v;
+}
+
+bool ParamText::Flag(const QString& name) const
+{
+    const QString t = Text(name).trimmed();
+    if (t == "1")
+        return true;
+    if (t == "0")
+        return false;
+    throw BusinessError(QString("参数 %1 的值“%2”应为 0 或 1").arg(name, t));
+}
+
+QDate ParamText::ParseDate(const QString& text)
+{
+    static const QRegularExpression re(
+        R"(^(\d{4})(?:-(\d{1,2})-(\d{1,2})|/(\d{1,2})/(\d{1,2})|(\d{2})(\d{2}))$)");
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QDate();
+    const int y = m.captured(1).toInt();
+    for (int g : {2, 4, 6})
+        if (!m.captured(g).isEmpty())
+            return QDate(y, m.captured(g).toInt(), m.captured(g + 1).toInt());
+    return QDate();
+}
+
+QDate ParamText::Date(const QString& name) const
+{
+    const QString t = Text(name);
+    const QDate d = ParseDate(t);
+    if (!d.isValid())
+        throw BusinessError(QString("参数 %1 的日期“%2”无效").arg(name, t));
+    return d;
+}
+
+QDate ParamText::OptionalDate(const QString& name) const
+{
+    const QString t = Optional(name).trimmed();
+    if (t.isEmpty())
+        return QDate();
+    const QDate d = ParseDate(t);
+    if (!d.isValid())
+        throw BusinessError(QString("参数 %1 的日期“%2”无效").arg(name, t));
+    return d;
+}
