@@ -1,0 +1,179 @@
+#include "ControlKinds.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
+
+namespace {
+const char* const kTabOrderKey = "_kvTabOrder";
+
+bool IsGraphicControl(const QWidget* control)
+{
+    const QMetaObject* mo = control->metaObject();
+    const int i = mo->indexOfClassInfo("kvGraphicControl");
+    return i >= 0 && qstrcmp(mo->classInfo(i).value(), "true") == 0;
+}
+
+QList<QWidget*> Siblings(const QWidget* control)
+{
+    QWidget* parent = control->parentWidget();
+    return parent ? WindowedChildren(parent) : QList<QWidget*>{};
+}
+
+// The windowed children of parent in tab order: by assigned order, then creation order.
+QList<QWidget*> InTabOrder(const QWidget* parent)
+{
+    QList<QWidget*> list = WindowedChildren(parent);
+    std::stable_sort(list.begin(), list.end(), [](QWidget* a, QWidget* b) { return TabOrder(a) < TabOrder(b); });
+    return list;
+}
+
+void CollectChain(const QWidget* parent, QList<QWidget*>& chain)
+{
+    for (QWidget* w : InTabOrder(parent)) {
+        chain.append(w);
+        CollectChain(w, chain);
+    }
+}
+} // namespace
+
+bool IsWindowed(const QWidget* control)
+{
+    return control && !qobject_cast<const QLabel*>(control) && !IsGraphicControl(control);
+}
+
+bool IsGroupBox(const QWidget* control) { return qobject_cast<const QGroupBox*>(control) != nullptr; }
+bool IsPanel(const QWidget* control) { return qobject_cast<const TPanel*>(control) != nullptr; }
+bool IsPushButton(const QWidget* control) { return qobject_cast<const QPushButton*>(control) != nullptr; }
+bool IsSpeedButton(const QWidget* control) { return qobject_cast<const TSpeedButton*>(control) != nullptr; }
+bool IsLabel(const QWidget* control) { return qobject_cast<const QLabel*>(control) != nullptr; }
+
+QList<QWidget*> WindowedChildren(const QWidget* parent)
+{
+    QList<QWidget*> list;
+    for (QObject* o : parent->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && IsWindowed(w))
+            list.append(w);
+    return list;
+}
+
+bool CanFocus(const QWidget* control)
+{
+    if (!control)
+        return false;
+    const QWidget* window = control->window();
+    return control->isVisibleTo(window) && control->isEnabledTo(window) && control->isEnabled() &&
+           control->focusPolicy() != Qt::NoFocus;
+}
+
+bool TabStop(const QWidget* control)
+{
+    return (control->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+void SetTabStop(QWidget* control, bool tabStop)
+{
+    if (control->focusPolicy() == Qt::NoFocus)
+        return;   // controls that never take the focus stay so
+    control->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+int TabOrder(const QWidget* control)
+{
+    const QVariant v = control->property(kTabOrderKey);
+    if (v.isValid())
+        return v.toInt();
+    return int(Siblings(control).indexOf(const_cast<QWidget*>(control)));
+}
+
+void SetTabOrder(QWidget* control, int order)
+{
+    QWidget* parent = control->parentWidget();
+    if (!parent)
+        return;
+    QList<QWidget*> list = InTabOrder(parent);
+    list.removeAll(control);
+    list.insert(std::clamp(order, 0, int(list.size())), control);
+    for (int i = 0; i < list.size(); ++i)
+        list[i]->setProperty(kTabOrderKey, i);
+    ApplyTabChain(control->window());
+}
+
+void ApplyTabChain(QWidget* window)
+{
+    QList<QWidget*> chain;
+    CollectChain(window, chain);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool HasPublishedProperty(const QObject* object, const char* name)
+{
+    return object && object->metaObject()->indexOfProperty(name) >= 0;
+}
+
+QVariant PublishedProperty(const QObject* object, const char* name)
+{
+    const int i = object ? object->metaObject()->indexOfProperty(name) : -1;
+    if (i < 0)
+        throw EComponentError(QStringLiteral("控件『%1』没有属性『%2』")
+                                  .arg(object ? object->objectName() : QString(), QString::fromLatin1(name)));
+    return object->metaObject()->property(i).read(object);
+}
+
+void SetPublishedProperty(QObject* object, const char* name, const QVariant& value)
+{
+    const int i = object ? object->metaObject()->indexOfProperty(name) : -1;
+    if (i < 0)
+        throw EComponentError(QStringLiteral("控件『%1』没有属性『%2』")
+                                  .arg(object ? object->objectName() : QString(), QString::fromLatin1(name)));
+    QMetaProperty p = object->metaObject()->property(i);
+    if (!p.write(object, value))
+        throw EComponentError(QStringLiteral("控件『%1』的属性『%2』不能写入")
+                                  .arg(object->objectName(), QString::fromLatin1(name)));
+}
+
+namespace {
+QPalette::ColorRole TextRole(const QWidget* control)
+{
+    if (qobject_cast<const QAbstractButton*>(control))
+        return QPalette::ButtonText;
+    if (qobject_cast<const QLabel*>(control) || qobject_cast<const QGroupBox*>(control) ||
+        IsGraphicControl(control) || IsPanel(control))
+        return QPalette::WindowText;
+    return QPalette::Text;
+}
+} // namespace
+
+TColor FontColor(const QWidget* control)
+{
+    return QColorToColor(control->palette().color(TextRole(control)));
+}
+
+void SetFontColor(QWidget* control, TColor color)
+{
+    // Every text role, so that composite controls (a combo box's edit and button face) follow.
+    QPalette p = control->palette();
+    const QColor c = ColorToQColor(color);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(g, r, c);
+    control->setPalette(p);
+}
+
+QObject* FindComponent(const QObject* owner, const QString& name)
+{
+    QObject* found = owner ? owner->findChild<QObject*>(name) : nullptr;
+    if (!found)
+        throw EComponentError(QStringLiteral("找不到组件『%1』").arg(name));
+    return found;
+}
