@@ -7,7 +7,7 @@
 //   host.Fail("Del_SUBINTR_Item", "记录已被锁定");        // result -1, that error text
 //   host.Handle("Add_SUBINTR_Item", [](const QString& params, QString& result, QString& error) {
 //       return 42; });                                 // any logic; return value is the code
-//   host.SetBooks(1, {{5, "5_基金五号", 7}});             // books of book type 1 and rights
+//   host.SetBooks({{5, "5_基金五号", 7}});                // books (any book type) and rights
 //   ... code under test ...
 //   QCOMPARE(host.CallsTo("Del_SUBINTR_Item").size(), 3);
 //   QCOMPARE(host.Calls().last().params, QString("<Params .../>"));
@@ -46,6 +46,8 @@ public:
     void SetUserID(int id) { m_userID = id; }
     void SetFormGrant(int grant) { m_formGrant = grant; }
     void SetBooks(int bookType, const QList<HostBook>& books) { m_books[bookType] = books; }
+    // Books for every book type that has none of its own.
+    void SetBooks(const QList<HostBook>& books) { m_books[0] = books; }
 
     const QList<ScriptedCall>& Calls() const { return m_calls; }
     QList<ScriptedCall> CallsTo(const QString& method) const;
@@ -56,7 +58,10 @@ public:
                        QString& error, bool wide) override;
     int CurrentUserID() const override { return m_userID; }
     int FormGrant(const QWidget*) const override { return m_formGrant; }
-    QList<HostBook> Books(int bookType) const override { return m_books.value(bookType); }
+    QList<HostBook> Books(int bookType) const override
+    {
+        return m_books.contains(bookType) ? m_books.value(bookType) : m_books.value(0);
+    }
 
 private:
     IHostServices* m_previous = nullptr;

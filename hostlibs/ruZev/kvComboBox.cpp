@@ -1,0 +1,102 @@
+#include "kvComboBox.h"
+
+TkvCustomComboBox::TkvCustomComboBox(QWidget* parent) : TCustomComboBox(parent) {}
+
+void TkvCustomComboBox::SetValue(const QString& value) { m_value = value; }
+
+void TkvCustomComboBox::SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+bool TkvCustomComboBox::FilterMessage(TMessage& msg)
+{
+    if (m_readOnly) {
+        switch (msg.Msg) {
+        case kvmsg::WM_LBUTTONDOWN:
+        case kvmsg::WM_LBUTTONDBLCLK:
+        case kvmsg::WM_CHAR:
+        case kvmsg::WM_PASTE:
+        case kvmsg::WM_CUT:
+        case kvmsg::WM_MOUSEWHEEL:
+            return false;
+        case kvmsg::WM_KEYDOWN:
+        case kvmsg::WM_SYSKEYDOWN:
+            // Tab still moves on; everything else would change the choice.
+            return msg.WParam == vk::VK_TAB;
+        default:
+            break;
+        }
+    }
+    return TCustomComboBox::FilterMessage(msg);
+}
+
+TkvComboBoxValue::TkvComboBoxValue(QWidget* parent) : TkvCustomComboBox(parent)
+{
+    SetStyle(csDropDownList);
+}
+
+void TkvComboBoxValue::AddItemValue(const QString& text, const QString& value)
+{
+    m_values.Add(value);
+    Items().Add(text);
+}
+
+QString TkvComboBoxValue::Value() const
+{
+    const int i = ItemIndex();
+    return i >= 0 && i < m_values.Count() ? m_values[i] : QString();
+}
+
+void TkvComboBoxValue::choose(int index)
+{
+    if (index == ItemIndex())
+        return;
+    SetItemIndex(index);
+    Change();
+}
+
+void TkvComboBoxValue::SetValue(const QString& value)
+{
+    int found = -1;
+    for (int i = 0; i < m_values.Count() && i < Items().Count(); ++i)
+        if (m_values[i] == value) {
+            found = i;
+            break;
+        }
+    choose(found);
+}
+
+void TkvComboBoxValue::SetChoiceText(const QString& text)
+{
+    int found = -1;
+    for (int i = 0; i < Items().Count(); ++i)
+        if (Items()[i] == text) {
+            found = i;
+            break;
+        }
+    choose(found);
+}
+
+void TkvComboBoxValue::RefreshList(bool keepValue)
+{
+    int index = -1;
+    if (keepValue && !m_lastCode.isEmpty())
+        for (int i = 0; i < m_values.Count() && i < Items().Count(); ++i)
+            if (m_values[i] == m_lastCode) {
+                index = i;
+                break;
+            }
+    SetItemIndex(index);
+    m_lastCode = Value();
+}
+
+void TkvComboBoxValue::Change()
+{
+    m_lastCode = Value();
+    TkvCustomComboBox::Change();
+}
+
+void TkvComboBoxValue::Clear()
+{
+    m_lastCode.clear();
+    m_values.Clear();
+    TkvCustomComboBox::Clear();
+}
