@@ -247,10 +247,36 @@ TDateTime StrToDateTime(const QString& text)
     return dt;
 }
 
-QString DateToStr(TDateTime dt) { return FormatDateTime(QStringLiteral("yyyy-mm-dd"), dt); }
-
-QString DateTimeToStr(TDateTime dt)
+namespace {
+// "yyyy-mm-dd[ hh:nn:ss]" written directly: every date cell of a list goes through here.
+QString isoText(TDateTime dt, bool withTime)
 {
-    return split(dt).msec == 0 ? DateToStr(dt)
-                               : FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), dt);
+    const Parts p = split(dt);
+    int y, mo, d;
+    dayToQDate(p.day).getDate(&y, &mo, &d);
+    char16_t buf[19];
+    auto put = [&](int at, int v, int width) {
+        for (int i = width - 1; i >= 0; --i, v /= 10)
+            buf[at + i] = char16_t(u'0' + v % 10);
+    };
+    put(0, y, 4);
+    buf[4] = u'-';
+    put(5, mo, 2);
+    buf[7] = u'-';
+    put(8, d, 2);
+    if (!withTime)
+        return QString(reinterpret_cast<const QChar*>(buf), 10);
+    const qint64 secs = p.msec / 1000;
+    buf[10] = u' ';
+    put(11, static_cast<int>(secs / 3600), 2);
+    buf[13] = u':';
+    put(14, static_cast<int>(secs / 60 % 60), 2);
+    buf[16] = u':';
+    put(17, static_cast<int>(secs % 60), 2);
+    return QString(reinterpret_cast<const QChar*>(buf), 19);
 }
+} // namespace
+
+QString DateToStr(TDateTime dt) { return isoText(dt, false); }
+
+QString DateTimeToStr(TDateTime dt) { return isoText(dt, split(dt).msec != 0); }

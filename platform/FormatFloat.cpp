@@ -148,9 +148,8 @@ Section readSection(const QString& text)
     return s;
 }
 
-QString formatSection(const Section& s, double magnitude, bool minus)
+QString formatSection(const Section& s, Decimal d, bool minus)
 {
-    Decimal d = toDecimal(magnitude);
     int exp10 = 0;
     if (s.exponent && !d.digits.empty()) {
         // Scale so that the integer placeholders hold the leading digits.
@@ -277,15 +276,40 @@ QStringList splitSections(const QString& format)
     return parts;
 }
 
-bool roundsToZero(const Section& s, double magnitude)
+// A format's sections, read once per distinct format text: the list shows every money cell
+// through the same few formats.
+struct ParsedFormat {
+    QString text;
+    bool general = false; // empty first section: the general number text
+    Section positive, negative, zero;
+    bool hasNegative = false, hasZero = false;
+};
+
+const ParsedFormat& parsedFormat(const QString& format)
 {
-    if (magnitude == 0)
-        return true;
-    if (s.exponent)
-        return false;
-    Decimal d = toDecimal(magnitude);
-    roundTo(d, s.fracPlaces);
-    return d.digits.empty();
+    constexpr int kSlots = 8;
+    thread_local ParsedFormat cache[kSlots];
+    thread_local bool used[kSlots] = {};
+    thread_local int next = 0;
+    for (int i = 0; i < kSlots; ++i)
+        if (used[i] && cache[i].text == format)
+            return cache[i];
+    ParsedFormat& p = cache[next];
+    used[next] = true;
+    next = (next + 1) % kSlots;
+    p = ParsedFormat();
+    p.text = format;
+    const QStringList parts = splitSections(format);
+    p.general = parts.isEmpty() || parts.at(0).isEmpty();
+    if (!p.general)
+        p.positive = readSection(parts.at(0));
+    p.hasNegative = parts.size() > 1 && !parts.at(1).isEmpty();
+    if (p.hasNegative)
+        p.negative = readSection(parts.at(1));
+    p.hasZero = parts.size() > 2 && !parts.at(2).isEmpty();
+    if (p.hasZero)
+        p.zero = readSection(parts.at(2));
+    return p;
 }
 
 } // namespace
@@ -296,25 +320,20 @@ QString FormatFloat(const QString& format, double value)
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    const QStringList parts = splitSections(format);
-    if (parts.isEmpty() || parts.at(0).isEmpty())
+    const ParsedFormat& f = parsedFormat(format);
+    if (f.general)
         return FloatToStr(value);
-    const Section positive = readSection(parts.at(0));
-    const bool hasNegative = parts.size() > 1 && !parts.at(1).isEmpty();
-    const bool hasZero = parts.size() > 2 && !parts.at(2).isEmpty();
-    const double magnitude = std::fabs(value);
-
-    if (value < 0 && hasNegative) {
-        const Section negative = readSection(parts.at(1));
-        if (!roundsToZero(negative, magnitude))
-            return formatSection(negative, magnitude, false);
-    } else if (!roundsToZero(positive, magnitude)) {
-        return formatSection(positive, magnitude, value < 0);
+    const bool useNegative = value < 0 && f.hasNegative;
+    const Section& s = useNegative ? f.negative : f.positive;
+    if (value != 0) {
+        Decimal d = toDecimal(std::fabs(value));
+        if (!s.exponent)
+            roundTo(d, s.fracPlaces);
+        if (!d.digits.empty())
+            return formatSection(s, std::move(d), value < 0 && !useNegative);
     }
     // Zero, or a value that shows as zero: never "-0.00".
-    if (hasZero)
-        return formatSection(readSection(parts.at(2)), 0, false);
-    return formatSection(positive, 0, false);
+    return formatSection(f.hasZero ? f.zero : f.positive, Decimal(), false);
 }
 
 QString FloatToStr(double value)

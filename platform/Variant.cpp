@@ -454,13 +454,17 @@ size_t Variant::Hash(size_t seed) const noexcept
             h = e.Hash(h) + 0x9e3779b9 + (h << 6) + (h >> 2);
         return h;
     }
+    case VarType::Integer:
+        if (m_i > -(qint64(1) << 53) && m_i < (qint64(1) << 53))
+            return qHash(m_i, seed);
+        [[fallthrough]];
     default: {
-        // Every numeric kind hashes its value as a double, so that equal numbers of
-        // different kinds land together.
-        double d = numericValue(*this);
-        if (d == 0) d = 0.0;      // -0 == 0
-        if (std::isnan(d)) d = NAN;
-        return qHash(d, seed);
+        // Every numeric kind hashes its value as a double would, so that equal numbers of
+        // different kinds land together; whole values take the integer hash.
+        const double d = numericValue(*this);
+        if (d > -9.2e18 && d < 9.2e18 && d == std::trunc(d))
+            return qHash(static_cast<qint64>(d), seed); // also maps -0 to 0
+        return qHash(std::isnan(d) ? double(NAN) : d, seed);
     }
     }
 }

@@ -1,0 +1,123 @@
+// Cost of the platform's values in the list's hot paths: copying record-set cells, hashing
+// NodeIDs for Locate and the selection list, showing money, and reading column specifications.
+// Each figure is set against a Qt baseline measured in the same run.
+#include "Classes.h"
+#include "DateUtils.h"
+#include "FormatFloat.h"
+#include "Variant.h"
+
+#include <QHash>
+#include <QVariant>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F> double seconds(F&& f, int repeat = 3)
+{
+    double best = 1e300;
+    for (int r = 0; r < repeat; ++r) {
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+volatile size_t g_sink;
+
+void report(const char* what, double ours, double base, double units, const char* unit)
+{
+    std::printf("%-44s %9.1f ns/%s   baseline %9.1f ns/%s   ratio %.2f\n", what, ours * 1e9 / units, unit,
+                base * 1e9 / units, unit, ours / base);
+}
+
+} // namespace
+
+int main()
+{
+    constexpr int kRows = 100000, kCols = 16, kCells = kRows * kCols;
+    std::printf("sizeof(Variant) = %zu, sizeof(QVariant) = %zu\n", sizeof(Variant), sizeof(QVariant));
+
+    // A record set's worth of cells, in the mix of a settings list.
+    std::vector<Variant> cells;
+    std::vector<QVariant> qcells;
+    cells.reserve(kCells);
+    qcells.reserve(kCells);
+    for (int i = 0; i < kCells; ++i) {
+        switch (i % 8) {
+        case 0: cells.emplace_back(i); qcells.emplace_back(i); break;
+        case 1: cells.emplace_back(i * 0.25); qcells.emplace_back(i * 0.25); break;
+        case 2: cells.push_back(Variant::FromCurrency(i * 0.01)); qcells.emplace_back(i * 0.01); break;
+        case 3: cells.push_back(Variant::FromDate(45292 + i % 365)); qcells.emplace_back(double(45292 + i % 365)); break;
+        case 4: cells.push_back(Variant::Null()); qcells.emplace_back(); break;
+        default: {
+            const QString s = QStringLiteral("销售商%1").arg(i % 500);
+            cells.emplace_back(s);
+            qcells.emplace_back(s);
+        }
+        }
+    }
+    const double copyOurs = seconds([&] { std::vector<Variant> c(cells); g_sink = c.size(); });
+    const double copyBase = seconds([&] { std::vector<QVariant> c(qcells); g_sink = c.size(); });
+    report("copy 100000 x 16 cells", copyOurs, copyBase, kCells, "cell");
+
+    const double textOurs = seconds([&] { size_t n = 0; for (const Variant& v : cells) n += v.ToString().size(); g_sink = n; });
+    const double textBase = seconds([&] { size_t n = 0; for (const QVariant& v : qcells) n += v.toString().size(); g_sink = n; });
+    report("cell to text", textOurs, textBase, kCells, "cell");
+
+    // NodeIDs [L_ID, L_ZTBH] in a hash index, looked up once each.
+    std::vector<Variant> keys;
+    std::vector<QPair<qint64, QString>> qkeys;
+    for (int i = 0; i < kRows; ++i) {
+        keys.push_back(VarArrayOf({i, QString::number(i % 97)}));
+        qkeys.push_back({i, QString::number(i % 97)});
+    }
+    const double hashOurs = seconds([&] {
+        QHash<Variant, int> h;
+        h.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) h.insert(keys[i], i);
+        size_t found = 0;
+        for (int i = 0; i < kRows; ++i) found += h.contains(keys[i]);
+        g_sink = found;
+    });
+    const double hashBase = seconds([&] {
+        QHash<QPair<qint64, QString>, int> h;
+        h.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) h.insert(qkeys[i], i);
+        size_t found = 0;
+        for (int i = 0; i < kRows; ++i) found += h.contains(qkeys[i]);
+        g_sink = found;
+    });
+    report("hash index build + lookup, 2-field keys", hashOurs, hashBase, kRows, "key");
+
+    // Money columns.
+    const QString money = QStringLiteral(",0.00;-,0.00");
+    const double fmtOurs = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += FormatFloat(money, i * 12.345 - 5e5).size(); g_sink = n; });
+    const double fmtBase = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += QString::number(i * 12.345 - 5e5, 'f', 2).size(); g_sink = n; });
+    report("FormatFloat money vs QString::number 'f'", fmtOurs, fmtBase, kRows, "value");
+
+    const double f2sOurs = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += FloatToStr(i * 0.37).size(); g_sink = n; });
+    const double f2sBase = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += QString::number(i * 0.37, 'g', 17).size(); g_sink = n; });
+    report("FloatToStr vs QString::number 'g' 17", f2sOurs, f2sBase, kRows, "value");
+
+    // Column specifications, read for every column on every refresh.
+    const QString spec = QStringLiteral("WIDTH=100;TITLE=销售商名称;ALIGN=CENTER;INDEX=3");
+    const double specOurs = seconds([&] {
+        TStringList l;
+        l.Delimiter = u';';
+        size_t n = 0;
+        for (int i = 0; i < kRows / 10; ++i) { l.SetDelimitedText(spec); n += l.Count(); }
+        g_sink = n;
+    });
+    const double specBase = seconds([&] {
+        size_t n = 0;
+        for (int i = 0; i < kRows / 10; ++i) n += spec.split(u';').size();
+        g_sink = n;
+    });
+    report("column spec read vs QString::split", specOurs, specBase, kRows / 10, "spec");
+    return 0;
+}
