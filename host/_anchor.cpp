@@ -1,1 +1,0 @@
-// Build anchor; removed once the folder has its units.
