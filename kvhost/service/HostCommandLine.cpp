@@ -1,0 +1,101 @@
+#include "HostCommandLine.h"
+
+#include <QTextStream>
+
+#include "BusinessError.h"
+#include "HostDatabase.h"
+#include "HostService.h"
+
+QString HostUsage()
+{
+    return QStringLiteral(
+        "用法：kvhost [--db 数据库文件] [--user 操作员编号] [--call 业务方法 --params 参数文本 [--narrow]]\n"
+        "  不带 --call 时启动窗口界面；带 --user 时跳过登录。\n"
+        "  退出码：0 成功，1 业务拒绝，2 用法错误或数据库无法打开。\n");
+}
+
+HostOptions ParseHostOptions(const QStringList& arguments)
+{
+    HostOptions o;
+    bool haveParams = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString arg = arguments[i];
+        QString value;
+        bool inlineValue = false;
+        const int eq = arg.indexOf('=');
+        if (arg.startsWith("--") && eq > 0) {
+            value = arg.mid(eq + 1);
+            arg = arg.left(eq);
+            inlineValue = true;
+        }
+        auto take = [&]() -> bool {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= arguments.size()) {
+                o.error = QString("选项 %1 缺少取值").arg(arg);
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--narrow") {
+            o.narrow = true;
+        } else if (arg == "--db") {
+            if (!take()) return o;
+            o.database = value;
+        } else if (arg == "--user") {
+            if (!take()) return o;
+            bool ok = false;
+            o.user = value.toInt(&ok);
+            if (!ok || o.user <= 0) {
+                o.error = QString("操作员编号“%1”无效").arg(value);
+                return o;
+            }
+        } else if (arg == "--call") {
+            if (!take()) return o;
+            o.call = value;
+        } else if (arg == "--params") {
+            if (!take()) return o;
+            o.params = value;
+            haveParams = true;
+        } else {
+            o.error = QString("未知的选项：%1").arg(arguments[i]);
+            return o;
+        }
+    }
+    if (o.call.isEmpty() && (haveParams || o.narrow))
+        o.error = "--params 和 --narrow 只能与 --call 一起使用";
+    else if (!o.call.isEmpty() && o.user == 0)
+        o.error = "--call 需要用 --user 指定操作员";
+    return o;
+}
+
+int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
+{
+    if (!options.error.isEmpty()) {
+        err << options.error << '\n' << HostUsage();
+        return ExitUsage;
+    }
+    try {
+        HostService service(options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database);
+        service.SetCurrentUser(options.user);
+        QString result;
+        QString error;
+        const int code = service.BusinessMethod(options.call, options.params, result, error, !options.narrow);
+        if (code < 0) {
+            err << (error.isEmpty() ? QString("业务方法 %1 失败（%2）").arg(options.call).arg(code) : error)
+                << '\n';
+            return ExitRefused;
+        }
+        if (result.isEmpty())
+            out << code << '\n';
+        else
+            out << result << '\n';
+        return ExitOk;
+    } catch (const BusinessError& e) {
+        err << e.Message() << '\n';
+        return ExitUsage;
+    }
+}

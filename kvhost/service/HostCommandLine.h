@@ -1,0 +1,26 @@
+#pragma once
+// kvhost's command line: kvhost [--db PATH] [--user ID] [--call METHOD --params TEXT [--narrow]]
+// With --call the host answers one business method and exits: the answer on standard output
+// (the result code when the method answers no rows), the error on standard error; exit status
+// 0 success, 1 refused by the business rules, 2 bad usage or a database that cannot be opened.
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+struct HostOptions {
+    QString database;      // empty: the default file in the operator's data directory
+    int user = 0;          // 0: ask at log-in
+    QString call;          // empty: start the windows
+    QString params;
+    bool narrow = false;
+    bool help = false;
+    QString error;         // set when the arguments do not read
+};
+
+enum HostExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2 };
+
+HostOptions ParseHostOptions(const QStringList& arguments); // arguments[0] is the program
+QString HostUsage();
+int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err);

@@ -1,0 +1,665 @@
+// The host's business service against a temporary database: the maker-checker workflow in both
+// modes, every refusal, the answer fields the plug-in reads, verbatim texts, whole-message
+// transactions and the append-only history.
+#include <QDialog>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "BusinessError.h"
+#include "DemoSeed.h"
+#include "HostFixture.h"
+#include "InterestSettings.h"
+#include "OperatorDirectory.h"
+#include "ReferenceData.h"
+
+namespace {
+
+const int kMaker = 1, kChecker = 2, kSupervisor = 3, kViewer = 4;
+
+// Everything a message could change, as one text.
+QString snapshot(HostFixture& f)
+{
+    QString s;
+    for (const char* sql : {"SELECT * FROM subintr ORDER BY l_id", "SELECT * FROM subintr_pending ORDER BY l_id",
+                            "SELECT COUNT(*) FROM history"}) {
+        QSqlQuery q = f.Service().Database().Run(QString::fromLatin1(sql));
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                s += q.value(i).toString() + '|';
+        s += '\n';
+    }
+    return s;
+}
+
+double inForceRate(HostFixture& f, int id)
+{
+    return f.Service().Database().Scalar("SELECT en_nll FROM subintr WHERE l_id = ?", {id}).toDouble();
+}
+
+double pendingRate(HostFixture& f, int id)
+{
+    return f.Service().Database().Scalar("SELECT en_nll FROM subintr_pending WHERE l_id = ?", {id}).toDouble();
+}
+
+QString lastHistoryMethod(HostFixture& f)
+{
+    return f.Service().Database().Scalar("SELECT vc_method FROM history ORDER BY l_seq DESC LIMIT 1").toString();
+}
+
+// A setting of book 5 at 1.5 % in the given workflow state, made by the maker (verification on).
+int settingInState(HostFixture& f, int state, QMap<QString, QString> fields = {})
+{
+    const int id = f.AddSetting(kMaker, fields);
+    if (state == StateAdded)
+        return id;
+    if (state == StateUnverified || state == StateVoid) {
+        f.Service().Database().Run("UPDATE subintr SET l_state = ? WHERE l_id = ?", {state, id});
+        if (state == StateUnverified)
+            return id;
+    }
+    if (state != StateVoid && !f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok())
+        return -1;
+    if (state == StateModified &&
+        !f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, (fields.insert("nll", "2.5"), fields))).ok())
+        return -1;
+    if (state == StateDeleted && !f.Call(kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", id, 5, 1)).ok())
+        return -1;
+    return id;
+}
+
+Variant field(const RecordsetPtr& rs, const char* name) { return rs->Value(QString::fromLatin1(name)); }
+
+} // namespace
+
+class tst_HostService : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void workflow_data();
+    void workflow();
+    void addAnswersNewId();
+    void viewAnswers();
+    void listAnswer();
+    void refusals_data();
+    void refusals();
+    void acceptedLimits_data();
+    void acceptedLimits();
+    void modeOneLetsTheModifierVerify();
+    void textsAreStoredVerbatim();
+    void messageIsAllOrNothing();
+    void historyIsAppendOnly();
+    void referenceAnswers();
+    void logInChecksSaltedHash();
+    void hostServicesForLibraries();
+    void schemaAndDemoData();
+};
+
+void tst_HostService::workflow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("end");        // -1: the setting is gone
+    QTest::addColumn<double>("inForce"); // rate of the setting's own row afterwards
+    QTest::addColumn<double>("pending"); // rate of the pending version, 0: none
+
+    struct Row { int mode, start; const char* op; bool ok; int end; double inForce, pending; };
+    const Row rows[] = {
+        // verification on: pending versions beside the setting in force
+        {1, 1, "edit", true, 3, 1.5, 3.5},   {1, 1, "delete", true, 4, 1.5, 1.5},
+        {1, 1, "verify", false, 1, 1.5, 0},  {1, 1, "undo", false, 1, 1.5, 0},
+        {1, 2, "edit", true, 2, 3.5, 0},     {1, 2, "delete", false, 2, 1.5, 0},
+        {1, 2, "verify", true, 1, 1.5, 0},   {1, 2, "undo", true, -1, 0, 0},
+        {1, 3, "edit", true, 3, 1.5, 3.5},   {1, 3, "delete", false, 3, 1.5, 2.5},
+        {1, 3, "verify", true, 1, 2.5, 0},   {1, 3, "undo", true, 1, 1.5, 0},
+        {1, 4, "edit", false, 4, 1.5, 1.5},  {1, 4, "delete", false, 4, 1.5, 1.5},
+        {1, 4, "verify", true, -1, 0, 0},    {1, 4, "undo", true, 1, 1.5, 0},
+        {1, 5, "edit", false, 5, 1.5, 0},    {1, 5, "delete", false, 5, 1.5, 0},
+        {1, 5, "verify", false, 5, 1.5, 0},  {1, 5, "undo", false, 5, 1.5, 0},
+        {1, 0, "edit", true, 0, 3.5, 0},     {1, 0, "delete", false, 0, 1.5, 0},
+        {1, 0, "verify", true, 1, 1.5, 0},   {1, 0, "undo", true, -1, 0, 0},
+        // mode 2 changes nothing for a checker who did not make the change
+        {2, 3, "verify", true, 1, 2.5, 0},   {2, 4, "verify", true, -1, 0, 0},
+        // verification off: changes in place, nothing to verify or withdraw
+        {3, 1, "edit", true, 1, 3.5, 0},     {3, 1, "delete", true, -1, 0, 0},
+        {3, 1, "verify", false, 1, 1.5, 0},  {3, 1, "undo", false, 1, 1.5, 0},
+        {3, 0, "edit", true, 0, 3.5, 0},     {3, 0, "delete", true, -1, 0, 0},
+        {3, 2, "edit", false, 2, 1.5, 0},    {3, 2, "delete", false, 2, 1.5, 0},
+        {3, 3, "edit", false, 3, 1.5, 2.5},  {3, 4, "delete", false, 4, 1.5, 1.5},
+        {3, 5, "edit", false, 5, 1.5, 0},    {3, 5, "delete", false, 5, 1.5, 0},
+    };
+    for (const Row& r : rows)
+        QTest::addRow("mode %d, state %d, %s", r.mode, r.start, r.op)
+            << r.mode << r.start << QString::fromLatin1(r.op) << r.ok << r.end << r.inForce << r.pending;
+}
+
+void tst_HostService::workflow()
+{
+    QFETCH(int, mode);
+    QFETCH(int, start);
+    QFETCH(QString, op);
+    QFETCH(bool, accepted);
+    QFETCH(int, end);
+    QFETCH(double, inForce);
+    QFETCH(double, pending);
+
+    HostFixture f(1);
+    const int id = settingInState(f, start);
+    QVERIFY(id > 0);
+    QCOMPARE(f.State(id), start);
+    f.SetMode(mode);
+    const bool on = mode != 3;
+    const int historyBefore = f.Count("history");
+
+    Reply r;
+    if (op == "edit")
+        r = f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, on, {{"nll", "3.5"}}));
+    else if (op == "delete")
+        r = f.Call(kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", id, 5, on ? 1 : 0));
+    else if (op == "verify")
+        r = f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    else
+        r = f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+
+    QCOMPARE(r.ok(), accepted);
+    if (!accepted) {
+        QVERIFY2(!r.error.isEmpty(), "a refusal says why");
+        QCOMPARE(f.Count("history"), historyBefore);
+    } else {
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(f.Count("history"), historyBefore + 1);
+        QCOMPARE(lastHistoryMethod(f).left(4), op == "delete" ? QString("Del_") : op.left(1).toUpper() + op.mid(1, 3));
+    }
+    QCOMPARE(f.State(id), end);
+    if (end >= 0)
+        QCOMPARE(inForceRate(f, id), inForce);
+    QCOMPARE(pendingRate(f, id), pending);
+    QCOMPARE(f.Count("subintr_pending"), pending > 0 ? 1 : 0);
+}
+
+void tst_HostService::addAnswersNewId()
+{
+    HostFixture f(2);
+    const Reply first = f.Call(kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true));
+    const Reply second = f.Call(kMaker, "Add_SUBINTR_Item",
+                                HostFixture::SaveMessage(0, true, {{"jgid", "D1"}, {"JGMC", "甲银行"}}));
+    QVERIFY2(first.ok() && second.ok(), qPrintable(first.error + second.error));
+    QVERIFY(first.code > 0);
+    QVERIFY(second.code > first.code);
+    QVERIFY(first.result.isEmpty());
+    QCOMPARE(f.State(first.code), int(StateAdded));
+
+    f.SetMode(3);
+    const int inForce = f.AddSetting(kMaker, {{"jgid", "D2"}});
+    QCOMPARE(f.State(inForce), int(StateVerified));
+}
+
+void tst_HostService::viewAnswers()
+{
+    HostFixture f(2);
+    const int modified = settingInState(f, StateModified);
+    RecordsetPtr rs = f.View(kSupervisor, modified, true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 2);
+    // The dialog reads these names (in any letter case) from the single-setting answer.
+    for (const char* name : {"L_ID", "l_ztbh", "d_ksrq", "d_jsrq", "VC_JGID", "VC_JXLX", "L_ZHLX", "L_JXTS",
+                             "L_NJXTS", "EN_NLL", "vc_jfkm", "vc_dfkm", "l_xgbz"})
+        QVERIFY2(rs->FieldIndex(QString::fromLatin1(name)) >= 0, name);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "l_xgbz").ToInt(), 3);
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 2.5);
+    QCOMPARE(field(rs, "VC_LLR").ToString(), QString("1"));
+    rs->MoveNext();
+    QCOMPARE(field(rs, "l_xgbz").ToInt(), 1);
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
+    rs->SetFilter("l_xgbz>1");
+    QCOMPARE(rs->RecordCount(), 1);
+
+    // Verification off in the dialog: the setting in force only.
+    rs = f.View(kSupervisor, modified, false);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 1);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
+
+    const int added = settingInState(f, StateAdded, {{"jgid", "D1"}});
+    const int deleted = settingInState(f, StateDeleted, {{"jgid", "D2"}});
+    QVERIFY(added > 0 && deleted > 0);
+    for (auto [id, flag] : {std::pair{added, 2}, std::pair{deleted, 4}}) {
+        rs = f.View(kChecker, id, true);
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 1);
+        rs->MoveFirst();
+        QCOMPARE(field(rs, "l_xgbz").ToInt(), flag);
+        QVERIFY(field(rs, "d_jsrq").IsNull());
+        QCOMPARE(field(rs, "d_ksrq").ToDateTime(), 45292.0); // 2024-01-01
+    }
+
+    // Opening a pending deletion for editing is refused; viewing it is not.
+    const Reply edit = f.Call(kMaker, "View_SUBINTR_Item",
+                              QString("<Params ID=\"%1\" ztbh=\"5\" verify=\"1\" Action=\"Edit\"/>").arg(deleted));
+    QVERIFY(!edit.ok());
+    QVERIFY(edit.error.contains("不能编辑"));
+}
+
+void tst_HostService::listAnswer()
+{
+    HostFixture f(2);
+    const int ended = f.AddSetting(kMaker, {{"end", "2024-03-31"}});
+    const int open = f.AddSetting(kMaker, {{"begin", "2024-04-01"}});
+    const int other = f.AddSetting(kMaker, {{"jgid", "D3"}, {"zhlx", "2"}, {"end", "2024-04-30"}});
+    QVERIFY(ended > 0 && open > 0 && other > 0);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", open, 5)).ok());
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(open, true, {{"begin", "2024-04-01"}, {"nll", "2.25"}})).ok());
+
+    RecordsetPtr rs = f.List(kViewer, 5, "20240430", true);
+    QVERIFY(rs);
+    QStringList names;
+    for (int i = 0; i < rs->FieldCount(); ++i)
+        names << rs->FieldName(i);
+    QCOMPARE(names, InterestSettings::ListColumnNames());
+    // Ended before the date: not listed; ending on the date: listed.
+    QCOMPARE(rs->RecordCount(), 2);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "L_ID").ToInt(), open);
+    QCOMPARE(field(rs, "L_ZTBH").ToInt(), 5);
+    QVERIFY(field(rs, "D_JSRQ").IsNull());
+    QCOMPARE(field(rs, "D_KSRQ").ToDateTime(), 45383.0); // 2024-04-01
+    QCOMPARE(field(rs, "state").ToInt(), int(StateModified));
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 2.25);
+    QCOMPARE(field(rs, "VC_LLR").ToString(), QString("1"));
+    QCOMPARE(field(rs, "VC_FHR").ToString(), QString("2"));
+    QCOMPARE(field(rs, "VC_JGNAME").ToString(), QString("ALL"));
+    QCOMPARE(field(rs, "VC_JFKMMC").ToString(), QString("应收利息_申购款"));
+    QCOMPARE(field(rs, "VC_DFKMMC").ToString(), QString("利息收入_申购款"));
+    rs->MoveNext();
+    QCOMPARE(field(rs, "L_ID").ToInt(), other);
+    QCOMPARE(field(rs, "VC_JGID").ToString(), QString("D3"));
+    QCOMPARE(field(rs, "VC_JGNAME").ToString(), QString("D3"));
+    QCOMPARE(field(rs, "L_ZHLX").ToInt(), 2);
+    QVERIFY(field(rs, "VC_FHR").IsNull());
+
+    // Without verification the list shows the version in force.
+    rs = f.List(kViewer, 5, "20240430", false);
+    QVERIFY(rs);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
+
+    // Another book's settings never appear; an empty book answers no rows.
+    rs = f.List(kSupervisor, 6, "20240101", true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 0);
+    QCOMPARE(rs->FieldCount(), InterestSettings::ListColumnNames().size());
+}
+
+void tst_HostService::refusals_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("params"); // %S a verified setting, %P a pending change of the maker, %Q of the supervisor
+    QTest::addColumn<QString>("reason");
+
+    auto save = [](QMap<QString, QString> fields, int id = 0) { return HostFixture::SaveMessage(id, true, fields); };
+    const QString add = "Add_SUBINTR_Item";
+    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套 5 的维护权限";
+    QTest::newRow("checker cannot add") << 2 << kChecker << add << save({}) << "维护权限";
+    QTest::newRow("maker cannot verify") << 2 << kMaker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "复核权限";
+    QTest::newRow("checker cannot delete") << 2 << kChecker << "Del_SUBINTR_Item" << "<Params verify=\"1\" id=\"%S\" ztbh=\"5\"/>" << "删除权限";
+    QTest::newRow("invisible book") << 2 << kMaker << add << save({{"ztbh", "6"}}) << "没有账套 6 的权限";
+    QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "没有账套 6";
+    QTest::newRow("only the maker withdraws") << 2 << kSupervisor << "Undo_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "只有提交该变更的操作员（1 制单员）才能撤回";
+    QTest::newRow("mode 2: own change") << 2 << kSupervisor << "Verify_SUBINTR_Item" << "<Params id=\"%Q\" ztbh=\"5\"/>" << "不能复核自己的修改";
+    QTest::newRow("overlaps a setting in force") << 2 << kMaker << add << save({{"begin", "2024-06-01"}, {"end", "2024-06-30"}}) << "期间重叠";
+    QTest::newRow("overlaps open-ended") << 2 << kMaker << add << save({{"jgid", "D2"}, {"begin", "2023-01-01"}, {"end", "2030-01-01"}}) << "期间重叠";
+    QTest::newRow("overlaps a pending version") << 2 << kMaker << add << save({{"jgid", "D1"}, {"begin", "2026-01-01"}}) << "期间重叠";
+    QTest::newRow("edit into an overlap") << 2 << kMaker << "Edit_SUBINTR_Item" << save({{"jgid", "D1"}, {"begin", "2024-03-01"}, {"end", "2024-03-31"}}, -1) << "期间重叠";
+    QTest::newRow("end before start") << 2 << kMaker << add << save({{"begin", "2025-05-02"}, {"end", "2025-05-01"}}) << "结束日期不能小于开始日期";
+    QTest::newRow("unknown book") << 2 << kMaker << add << save({{"ztbh", "99"}}) << "账套 99 不存在";
+    QTest::newRow("unknown distributor") << 2 << kMaker << add << save({{"jgid", "D9"}}) << "销售商“D9”不存在";
+    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套 5 的末级借方科目";
+    QTest::newRow("non-leaf subject") << 2 << kMaker << add << save({{"jfkm", "1221"}}) << "末级借方科目";
+    QTest::newRow("another book's subject") << 2 << kMaker << add << save({{"jfkm", "1002.09"}}) << "借方科目";
+    QTest::newRow("debit subject as credit") << 2 << kMaker << add << save({{"dfkm", "1221.03"}}) << "末级贷方科目";
+    QTest::newRow("rate 0") << 2 << kMaker << add << save({{"nll", "0"}}) << "年利率(%)应大于 0 且不超过 99.99";
+    QTest::newRow("rate 100") << 2 << kMaker << add << save({{"nll", "100"}}) << "年利率";
+    QTest::newRow("rate not a number") << 2 << kMaker << add << save({{"nll", "1,5"}}) << "不是数字";
+    QTest::newRow("days 0") << 2 << kMaker << add << save({{"jxts", "0"}}) << "计息天数应为 1 至 9999";
+    QTest::newRow("days 10000") << 2 << kMaker << add << save({{"jxts", "10000"}}) << "计息天数";
+    QTest::newRow("days fractional") << 2 << kMaker << add << save({{"jxts", "1.5"}}) << "整数";
+    QTest::newRow("days per year 367") << 2 << kMaker << add << save({{"njxts", "367"}}) << "年计息天数应为 1 至 366";
+    QTest::newRow("account type 3") << 2 << kMaker << add << save({{"zhlx", "3"}}) << "账户类型";
+    QTest::newRow("interest type 0") << 2 << kMaker << add << save({{"jxlx", "0"}}) << "计息类型";
+    QTest::newRow("no such day") << 2 << kMaker << add << save({{"begin", "2024-02-30"}}) << "日期“2024-02-30”无效";
+    QTest::newRow("stale verify flag") << 2 << kMaker << add << HostFixture::SaveMessage(0, false) << "系统已启用复核";
+    QTest::newRow("verify with verification off") << 3 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%S\" ztbh=\"5\"/>" << "未启用复核";
+    QTest::newRow("not XML") << 2 << kMaker << add << "<Param ID=\"0\" verify=" << "不是有效的XML";
+    QTest::newRow("empty parameters") << 2 << kMaker << "Get_SUBINTR_List" << "" << "参数文本为空";
+    QTest::newRow("missing date") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"5\" verify=\"1\"/>" << "缺少属性 date";
+    QTest::newRow("eight digits only") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"5\" date=\"2024131\" verify=\"1\"/>" << "无效";
+    QTest::newRow("unknown method") << 2 << kMaker << "Drop_SUBINTR_Table" << "<Params/>" << "未知的业务方法：Drop_SUBINTR_Table";
+    QTest::newRow("key of another book") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"6\"/>" << "未找到编号为";
+    QTest::newRow("unknown setting") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"9999\" ztbh=\"5\"/>" << "可能已被其他操作员删除";
+}
+
+void tst_HostService::refusals()
+{
+    QFETCH(int, mode);
+    QFETCH(int, user);
+    QFETCH(QString, method);
+    QFETCH(QString, params);
+    QFETCH(QString, reason);
+
+    HostFixture f(1);
+    // In force: ALL / 1 / 1 through 2024; D1 for the first half of 2024 with a pending change
+    // that makes it open-ended (by the maker); D2 from 2024 with a pending rate change by the
+    // supervisor.
+    const int s = f.AddSetting(kMaker, {{"end", "2024-12-31"}});
+    const int p = f.AddSetting(kMaker, {{"jgid", "D1"}, {"end", "2024-06-30"}});
+    const int q = f.AddSetting(kSupervisor, {{"jgid", "D2"}});
+    for (int id : {s, p, q})
+        QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(p, true, {{"jgid", "D1"}})).ok());
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(q, true, {{"jgid", "D2"}, {"nll", "2"}})).ok());
+    f.SetMode(mode);
+    // An edit message of this table edits the verified ALL setting.
+    params.replace("ID=\"-1\"", QString("ID=\"%1\"").arg(s));
+    params.replace("%S", QString::number(s)).replace("%P", QString::number(p)).replace("%Q", QString::number(q));
+
+    const QString before = snapshot(f);
+    const Reply r = f.Call(user, method, params);
+    QVERIFY2(!r.ok(), "the message must be refused");
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QVERIFY(r.result.isEmpty());
+    QCOMPARE(snapshot(f), before);
+}
+
+void tst_HostService::acceptedLimits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("rate 99.99") << "nll" << "99.99";
+    QTest::newRow("rate 0.01") << "nll" << "0.01";
+    QTest::newRow("9999 days") << "jxts" << "9999";
+    QTest::newRow("366 days a year") << "njxts" << "366";
+    QTest::newRow("days as 30.0") << "jxts" << "30.0";
+    QTest::newRow("end on the start day") << "end" << "2024-01-01";
+    QTest::newRow("begin as eight digits") << "begin" << "20240101";
+}
+
+void tst_HostService::acceptedLimits()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    HostFixture f(2);
+    const Reply r = f.Call(kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{name, value}}));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    // Periods that only touch or differ in interest type do not overlap.
+    QVERIFY(f.AddSetting(kMaker, {{"begin", "2024-01-02"}, {"jxlx", "2"}, {"JXLXMC", "赎回"}}) > 0);
+    QVERIFY(f.AddSetting(kMaker, {{"begin", "2023-01-01"}, {"end", "2023-12-31"}}) > 0);
+}
+
+void tst_HostService::modeOneLetsTheModifierVerify()
+{
+    HostFixture f(1);
+    const int id = f.AddSetting(kSupervisor);
+    const Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(f.State(id), int(StateVerified));
+    // Any mode other than 1, 2 and 3 verifies without a condition on the modifier, too.
+    f.SetMode(7);
+    const int other = f.AddSetting(kSupervisor, {{"jgid", "D1"}});
+    QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5)).ok());
+}
+
+void tst_HostService::textsAreStoredVerbatim()
+{
+    HostFixture f(2);
+    const QString code = "Q\"&<>'; DROP TABLE subintr;--";
+    const QString name = "甲&乙 \"直销\" <银行> 'x' OR 1=1";
+    const QString subject = "应收<利息> & \"申购\" ');DELETE FROM subjects;--";
+    f.Service().Database().Run("INSERT INTO distributors VALUES (?, ?)", {code, name});
+    f.Service().Database().Run("INSERT INTO subjects (l_ztbh, vc_code, vc_name, l_jdfx) VALUES (5, ?, ?, 1)",
+                               {code, subject});
+    const int id = f.AddSetting(kMaker, {{"jgid", code}, {"JGMC", name}, {"jfkm", code}});
+    QVERIFY(id > 0);
+
+    RecordsetPtr rs = f.List(kMaker, 5, "20240101", true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 1);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "VC_JGID").ToString(), code);
+    QCOMPARE(field(rs, "VC_JGNAME").ToString(), code);
+    QCOMPARE(field(rs, "VC_JGMC").ToString(), name);
+    QCOMPARE(field(rs, "VC_JFKM").ToString(), code);
+    QCOMPARE(field(rs, "VC_JFKMMC").ToString(), subject);
+
+    const Reply taxss = f.Call(kMaker, "Get_TAXss_List", "");
+    rs = HostFixture::Rows(taxss.result);
+    QVERIFY(rs);
+    QVERIFY(rs->FindFirst({rs->FieldIndex("vc_jgmc")}, {Variant(name)}, false) >= 0);
+    QCOMPARE(f.Count("subjects"), 8);
+    QVERIFY(f.Service().Database().Scalar("SELECT vc_after FROM history").toString().contains("OR 1=1"));
+}
+
+void tst_HostService::messageIsAllOrNothing()
+{
+    HostFixture f(2);
+    const int id = settingInState(f, StateModified);
+    QVERIFY(id > 0);
+    // The history write is the last step of every change; make it fail.
+    f.Service().Database().Run("CREATE TRIGGER history_fails BEFORE INSERT ON history "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const QString before = snapshot(f);
+    for (const QString& msg : {QString("Verify_SUBINTR_Item"), QString("Undo_SUBINTR_Item")}) {
+        const Reply r = f.Call(msg.startsWith("V") ? kChecker : kMaker, msg, HostFixture::Key("Params", id, 5));
+        QVERIFY(!r.ok());
+        QVERIFY(r.error.contains("disk full"));
+        QCOMPARE(snapshot(f), before);
+    }
+    const Reply add = f.Call(kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"jgid", "D1"}}));
+    QVERIFY(!add.ok());
+    QCOMPARE(snapshot(f), before);
+    // The failed transactions left the connection usable.
+    f.Service().Database().Run("DROP TRIGGER history_fails");
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+}
+
+void tst_HostService::historyIsAppendOnly()
+{
+    HostFixture f(2);
+    const int id = settingInState(f, StateModified);
+    QCOMPARE(f.Count("history"), 3);
+    QSqlQuery q = f.Service().Database().Run(
+        "SELECT l_operator, vc_method, vc_before, vc_after, d_time FROM history ORDER BY l_seq");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QString("Add_SUBINTR_Item"));
+    QVERIFY(q.value(2).isNull());
+    QVERIFY(q.value(3).toString().contains("\"state\":2"));
+    QVERIFY(q.next() && q.next());
+    QCOMPARE(q.value(0).toInt(), kMaker);
+    QCOMPARE(q.value(1).toString(), QString("Edit_SUBINTR_Item"));
+    QVERIFY(q.value(2).toString().contains("\"state\":1"));
+    QVERIFY(q.value(3).toString().contains("\"pending\""));
+    QVERIFY(!q.value(4).toString().isEmpty());
+    q.finish();
+
+    for (const char* sql : {"UPDATE history SET vc_after = NULL", "DELETE FROM history"}) {
+        bool refused = false;
+        try {
+            f.Service().Database().Run(QString::fromLatin1(sql));
+        } catch (const BusinessError& e) {
+            refused = e.Message().contains("append-only");
+        }
+        QVERIFY2(refused, sql);
+    }
+    QCOMPARE(f.Count("history"), 3);
+    Q_UNUSED(id);
+}
+
+void tst_HostService::referenceAnswers()
+{
+    HostFixture f(2);
+    auto rows = [&](const QString& method, const QString& params) {
+        const Reply r = f.Call(kMaker, method, params);
+        if (!r.ok())
+            qWarning("%s: %s", qPrintable(method), qPrintable(r.error));
+        return r.ok() ? HostFixture::Rows(r.result) : nullptr;
+    };
+    auto texts = [](const RecordsetPtr& rs, const char* name) {
+        QStringList out;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            out << rs->Value(QString::fromLatin1(name)).ToString();
+        return out;
+    };
+
+    // The subject query keeps its blanks around "="; leaf subjects only, both sides.
+    RecordsetPtr rs = rows("Account_KMList_Leaf", "<param FundID=\"5\" YWLB = \"2005\"/>");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "vc_code"), QStringList({"1221.03", "6011.02"}));
+    QCOMPARE(texts(rs, "l_jdfx"), QStringList({"1", "2"}));
+    QCOMPARE(texts(rs, "vc_name"), QStringList({"应收利息_申购款", "利息收入_申购款"}));
+
+    rs = rows("Get_TAXss_List", "");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "vc_jgdm"), QStringList({"D1", "D2", "D3"}));
+    QCOMPARE(texts(rs, "vc_jgmc").last(), QString("直销中心"));
+
+    rs = rows("GetGLZT_MOM_List", "<Param FundID=\"\"/>");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "l_id"), QStringList({"5"})); // the maker sees book 5 only
+    QCOMPARE(texts(rs, "vc_name"), QStringList({"基金五号"}));
+
+    rs = rows("GetZTMC_List_Trade", "<param ZTBH=\"6\"/>");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "vc_name"), QStringList({"基金六号"}));
+
+    rs = rows("Get_Account_SysParam", "<Param FundID=\"0\" Param=\"JCSZ_SUBINTSZSFFH\" Default=\"3\" Desc=\"\"/>");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "vc_value"), QStringList({"2"}));
+    rs = rows("Get_Account_SysParam", "<Param FundID=\"0\" Param=\"NO_SUCH\" Default=\"x\" Desc=\"\"/>");
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 0);
+
+    rs = rows("Get_Dictionary", "<Param Name=\"用户列表\"/>");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "vc_code"), QStringList({"1", "2", "3", "4"}));
+    QCOMPARE(texts(rs, "vc_name").first(), QString("制单员"));
+    rs = rows("Get_Dictionary", "<Param Name=\"用户账套\"/>");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "vc_code"), QStringList({"5"}));
+    rs = rows("Get_Dictionary", "<Param Name=\"管理账套\"/>");
+    QVERIFY(rs);
+    QCOMPARE(texts(rs, "vc_code"), QStringList({"5", "6"}));
+    const Reply unknown = f.Call(kMaker, "Get_Dictionary", "<Param Name=\"没有的字典\"/>");
+    QVERIFY(!unknown.ok());
+    QVERIFY(unknown.error.contains("字典“没有的字典”不存在"));
+
+    rs = rows("Get_DatabaseDate", "<Param/>");
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 1);
+    rs->MoveFirst();
+    const double now = AnswerTable::ToDateTime(QDateTime::currentDateTime());
+    QVERIFY(qAbs(rs->Value("d_date").ToDateTime() - now) < 1.0 / 24);
+}
+
+void tst_HostService::logInChecksSaltedHash()
+{
+    HostFixture f(2);
+    QVERIFY(!f.Service().LogIn(1, "wrong"));
+    QVERIFY(!f.Service().LogIn(2, "")); // no password set: nobody gets in
+    QVERIFY(f.Service().LogIn(1, "secret-1"));
+    QCOMPARE(f.Service().CurrentUserID(), 1);
+    f.Service().Operators().SetPassword(2, "secret-1");
+    QSqlQuery q = f.Service().Database().Run("SELECT vc_salt, vc_hash FROM operators WHERE l_id IN (1, 2)");
+    QStringList salts, hashes;
+    while (q.next()) {
+        salts << q.value(0).toString();
+        hashes << q.value(1).toString();
+    }
+    QCOMPARE(hashes.size(), 2);
+    QVERIFY(salts[0] != salts[1]);
+    QVERIFY(hashes[0] != hashes[1]); // same password, different salt
+    QVERIFY(!hashes[0].contains("secret"));
+    QCOMPARE(hashes[0].size(), 64);
+    bool refused = false;
+    try {
+        f.Service().SetCurrentUser(42);
+    } catch (const BusinessError&) {
+        refused = true;
+    }
+    QVERIFY(refused);
+}
+
+void tst_HostService::hostServicesForLibraries()
+{
+    HostFixture f(2);
+    f.Service().SetCurrentUser(kMaker);
+    const QList<HostBook> books = f.Service().Books(1);
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books[0].number, 5);
+    QCOMPARE(books[0].name, QString("基金五号"));
+    QCOMPARE(books[0].grant, 3);
+    f.Service().SetCurrentUser(kSupervisor);
+    QCOMPARE(f.Service().Books(1).size(), 2);
+    QWidget window; // its class name is the rights entry of the supervisor
+    QCOMPARE(f.Service().FormGrant(&window), 0); // QWidget: no entry
+    QDialog dialog;
+    QCOMPARE(f.Service().FormGrant(&dialog), 7);
+    QCOMPARE(f.Service().FormGrant(nullptr), 0);
+
+    // Before anyone logs in every message is refused.
+    HostService fresh(f.DatabasePath() + ".other", false);
+    QString result, error;
+    QVERIFY(fresh.BusinessMethod("Get_TAXss_List", "", result, error, false) < 0);
+    QCOMPARE(error, QString("尚未登录操作员"));
+}
+
+void tst_HostService::schemaAndDemoData()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("demo/kvhost.sqlite"); // the folder is created too
+    {
+        HostService demo(path);
+        HostDatabase& db = demo.Database();
+        QCOMPARE(db.SchemaVersion(), HostDatabase::LatestSchemaVersion());
+        QCOMPARE(db.Scalar("PRAGMA journal_mode").toString(), QString("wal"));
+        QCOMPARE(db.Scalar("PRAGMA foreign_keys").toInt(), 1);
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM books").toInt(), 3);
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM operators").toInt(), 4);
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM subintr").toInt(), 12);
+        QCOMPARE(db.Scalar("SELECT COUNT(DISTINCT l_state) FROM subintr").toInt(), 6);
+        QVERIFY(db.Scalar("SELECT 1 FROM distributors WHERE vc_jgmc LIKE '%直销%'").isValid());
+        QCOMPARE(demo.Settings().VerifyMode(), 2);
+        QVERIFY(demo.LogIn(2, DemoPassword()));
+        // The demo settings obey the service's own rules: the checker verifies a pending one.
+        QVERIFY(demo.Operators().BookGrant(2, 1) == 4);
+        QString result, error;
+        QVERIFY2(demo.BusinessMethod("Get_SUBINTR_List", "<param ztbh=\"1\" date=\"20240101\" verify=\"1\"/>",
+                                     result, error, true) >= 0, qPrintable(error));
+        RecordsetPtr rs = HostFixture::Rows(result);
+        QVERIFY(rs && rs->RecordCount() >= 5);
+        demo.Database().Run("INSERT INTO dictionary_items VALUES ('x', 1, 'a', 'b')");
+    }
+    {
+        // A second start neither migrates again nor re-seeds.
+        HostService again(path);
+        QCOMPARE(again.Database().Scalar("SELECT COUNT(*) FROM subintr").toInt(), 12);
+        QCOMPARE(again.Database().Scalar("SELECT COUNT(*) FROM dictionary_items").toInt(), 1);
+        again.Database().Run("PRAGMA user_version = 99");
+    }
+    bool refused = false;
+    try {
+        HostService newer(path);
+    } catch (const BusinessError& e) {
+        refused = e.Message().contains("高于本程序支持的版本");
+    }
+    QVERIFY(refused);
+}
+
+QTEST_MAIN(tst_HostService)
+#include "tst_hostservice.moc"
