@@ -246,8 +246,9 @@ public:
     void SetFilter(const QString& text);   // EDatabaseError (previous filter kept) when it does not read
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
-    QString Sort() const { return m_sort; }
-    void SetSort(const QString& text);     // EDatabaseError (previous sort kept)
+    // The record set's sort text: a new record set comes unsorted.
+    QString Sort() const;
+    void SetSort(const QString& text);     // EDatabaseError (previous sort kept; also when closed)
 
     void Delete(); // current record; then the following one (or the new last)
 
@@ -282,16 +283,17 @@ private:
     void checkActive() const;
     void buildFields();
     void clearFields();
-    void applyView();
+    int cursor() const;   // 0-based view position of the current record, -1 when none
+    void syncCursor();
+    void moveTo(int pos, bool bof, bool eof);
+    void afterViewChange();
     void notify(TDataEvent event, TField* field = nullptr);
-    void scrolled(int before);
 
     RecordsetPtr m_recordset;
     bool m_active = false;
     bool m_enableBCD = true;
     QString m_filter;
     bool m_filtered = false;
-    QString m_sort;
     TFieldDefs m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TDataSource*> m_sources;
@@ -299,6 +301,13 @@ private:
     bool m_heldEvent = false;
     TDataSetState m_disableState = dsInactive;
     int m_paintPos = -1; // painted row override, -1 = none
+    // The cursor: a view position and its row id, so that it follows its row when the
+    // view changes underneath; Bof / Eof as flags beside it.
+    mutable int m_cur = -1;
+    mutable int m_curRow = -1;
+    mutable quint64 m_seenVersion = 0;
+    mutable bool m_bof = true;
+    mutable bool m_eof = true;
 };
 
 // While alive, the data set's current record (fields, RecNo) is the given record
