@@ -1,0 +1,186 @@
+// The control library's message box and small utilities.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "DateUtils.h"
+#include "ModalDriver.h"
+#include "MsgBoxResponder.h"
+#include "kvMsgBox.h"
+#include "ruZevUtils.h"
+
+class tst_ruZev : public QObject {
+    Q_OBJECT
+private slots:
+    // The real box: flags choose buttons, icon and default; the answer is the Windows code.
+    void msgBoxFlags_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("press"); // "default", "escape", "ok", "cancel"
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("error ok") << 16 << "default" << int(QMessageBox::Critical) << 1 << IDOK;
+        QTest::newRow("warning escape") << 48 << "escape" << int(QMessageBox::Warning) << 1 << IDOK;
+        QTest::newRow("question default is cancel") << 289 << "default" << int(QMessageBox::Question) << 2 << IDCANCEL;
+        QTest::newRow("question escape") << 289 << "escape" << int(QMessageBox::Question) << 2 << IDCANCEL;
+        QTest::newRow("question ok") << 289 << "ok" << int(QMessageBox::Question) << 2 << IDOK;
+    }
+    void msgBoxFlags()
+    {
+        QFETCH(int, flags);
+        QFETCH(QString, press);
+        QFETCH(int, icon);
+        QFETCH(int, buttons);
+        QFETCH(int, answer);
+        int seenIcon = -1, seenButtons = -1;
+        QString seenText, seenTitle;
+        ModalDriver driver([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            seenIcon = box->icon();
+            seenButtons = box->buttons().size();
+            seenText = box->text();
+            seenTitle = box->windowTitle();
+            if (press == "default")
+                box->defaultButton()->click();
+            else if (press == "escape")
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(kvMsgBox("确定删除吗？", "删除", flags), answer);
+        QVERIFY(driver.Closed());
+        QCOMPARE(seenIcon, icon);
+        QCOMPARE(seenButtons, buttons);
+        QCOMPARE(seenText, QString("确定删除吗？"));
+        QCOMPARE(seenTitle, QString("删除"));
+    }
+
+    // The responder sees every box, answers from its queue and restores the hook it replaced.
+    void responderRecordsAndRestores()
+    {
+        {
+            MsgBoxResponder outer;
+            outer.SetDefaultAnswer(IDOK);
+            {
+                MsgBoxResponder inner;
+                inner.Answer(IDOK).Answer(IDCANCEL);
+                QCOMPARE(kvMsgBox("a", "A", 289), IDOK);
+                QCOMPARE(kvMsgBox("b", "B", 48), IDCANCEL);
+                QCOMPARE(inner.Count(), 2);
+                QCOMPARE(inner.Last().caption, QString("B"));
+                QCOMPARE(inner.Last().flags, 48);
+                QCOMPARE(outer.Count(), 0);
+            }
+            QCOMPARE(kvMsgBox("c", "C", 16), IDOK);
+            QCOMPARE(outer.Count(), 1);
+        }
+        QVERIFY(!SetMsgBoxHook({})); // nothing left installed
+    }
+
+    void dateTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        const double d = EncodeDate(2024, 3, 5);
+        const double fallback = -7;
+        QTest::newRow("iso date") << "2024-03-05" << d;
+        QTest::newRow("list query digits") << "20240305" << d;
+        QTest::newRow("date and time") << "2024-03-05 10:30:00" << d + EncodeTime(10, 30, 0);
+        QTest::newRow("rowset form") << "2024-03-05T10:30:00" << d + EncodeTime(10, 30, 0);
+        QTest::newRow("time only") << "10:30:15" << EncodeTime(10, 30, 15);
+        QTest::newRow("blank around") << " 2024-03-05 " << d;
+        QTest::newRow("empty") << "" << fallback;
+        QTest::newRow("impossible day") << "2024-02-30" << fallback;
+        QTest::newRow("seven digits") << "2024035" << fallback;
+        QTest::newRow("slashes") << "05/03/2024" << fallback;
+        QTest::newRow("words") << "tomorrow" << fallback;
+        QTest::newRow("bad time") << "25:00" << fallback;
+    }
+    void dateTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QCOMPARE(kvStrToDateTime(text, -7), expected);
+    }
+
+    // What kvDateToStr writes, kvStrToDateTime reads back (the save message relies on it).
+    void dateTextRoundTrip()
+    {
+        const TDateTime d = EncodeDate(1999, 12, 31);
+        QCOMPARE(kvDateToStr(d + 0.75), QString("1999-12-31"));
+        QCOMPARE(kvTimeToStr(d + 0.75), QString("18:00:00"));
+        QCOMPARE(kvStrToDateTime(kvDateToStr(d), 0), d);
+        QCOMPARE(kvVarToDateTime(Variant::Null()), 0.0);
+        QCOMPARE(kvVarToDateTime(Variant()), 0.0);
+        QCOMPARE(kvVarToDateTime(Variant("1999-12-31")), d);
+        QCOMPARE(kvVarToDateTime(Variant::FromDate(d)), d);
+        QCOMPARE(kvVarToDateTime(Variant("not a date")), 0.0);
+    }
+
+    void splittingAndDigits()
+    {
+        QCOMPARE(StrToArray("1,2,3", ","), QStringList({"1", "2", "3"}));
+        QCOMPARE(StrToArray("a,,b", ","), QStringList({"a", "", "b"}));
+        QCOMPARE(StrToArray("", ","), QStringList());
+        QCOMPARE(StrToArray("L_ID;L_ZTBH", ";"), QStringList({"L_ID", "L_ZTBH"}));
+        QVERIFY(isNumeric("0123"));
+        for (const char* t : {"", "12a", "-1", "1.5", " 1", "１２"})
+            QVERIFY2(!isNumeric(QString::fromUtf8(t)), t);
+    }
+
+    void compareValues()
+    {
+        QCOMPARE(VarCompareValue(Variant(1), Variant(1.0)), 0);
+        QCOMPARE(VarCompareValue(VarArrayOf({1, 5}), VarArrayOf({1, 5})), 0);
+        QVERIFY(VarCompareValue(VarArrayOf({1, 5}), VarArrayOf({1, 6})) != 0);
+        QVERIFY(VarCompareValue(Variant("a"), Variant("b")) < 0);
+        QCOMPARE(IIF(true, 1, "x"), Variant(1));
+        QCOMPARE(IIF(false, 1, "x"), Variant("x"));
+    }
+
+    // IndexOf finds keys (arrays by their elements) and stays right through deletions,
+    // also with equal values stored twice.
+    void variantList()
+    {
+        TVariantList list;
+        QCOMPARE(list.Add(VarArrayOf({1, 5})), 0);
+        list.Add(VarArrayOf({2, 5}));
+        list.Add("x");
+        list.Add(VarArrayOf({1, 5})); // duplicate of 0
+        list.Add(3);
+        QCOMPARE(list.IndexOf(VarArrayOf({1, 5})), 0);
+        QCOMPARE(list.IndexOf(VarArrayOf({2, 5})), 1);
+        QCOMPARE(list.IndexOf(3.0), 4); // numbers by value
+        QCOMPARE(list.IndexOf(VarArrayOf({5, 1})), -1);
+        list.Delete(0); // the duplicate becomes the first
+        QCOMPARE(list.IndexOf(VarArrayOf({1, 5})), 2);
+        QCOMPARE(list.IndexOf(VarArrayOf({2, 5})), 0);
+        QCOMPARE(list.IndexOf(3), 3);
+        list.Delete(2);
+        QCOMPARE(list.IndexOf(VarArrayOf({1, 5})), -1);
+        QCOMPARE(list.IndexOf("x"), 1);
+        QCOMPARE(list.Count(), 3);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Delete(3));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Get(-1));
+        list.Clear();
+        QCOMPARE(list.IndexOf("x"), -1);
+    }
+
+    void listSortIsStable()
+    {
+        struct Item { int key; int order; };
+        Item a{2, 0}, b{1, 1}, c{2, 2}, d{1, 3};
+        QList<void*> list{&a, &b, &c, &d};
+        doListSort(list, [](void* x, void* y) {
+            return static_cast<Item*>(x)->key - static_cast<Item*>(y)->key;
+        });
+        QList<void*> expected{&b, &d, &a, &c};
+        QCOMPARE(list, expected);
+    }
+};
+
+QTEST_MAIN(tst_ruZev)
+#include "tst_ruZev.moc"
