@@ -1,5 +1,7 @@
 #include "Classes.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 // ---- TStrings: notification ------------------------------------------------------------
@@ -510,12 +512,20 @@ void TStringList::Assign(const TStrings& other)
     if (&other == this)
         return;
     if (auto* list = dynamic_cast<const TStringList*>(&other)) {
-        // One change for the whole copy; objects are shared, never owned twice.
+        // One change for the whole copy. The object pointers are copied, not the objects:
+        // an owning list frees what it held before, unless the new lines hold it too.
         Changing();
-        if (OwnsObjects)
-            for (const Item& it : m_items)
-                freeObject(it.object);
+        QList<Item> old;
+        old.swap(m_items);
         m_items = list->m_items;
+        if (OwnsObjects) {
+            QSet<void*> kept;
+            for (const Item& it : m_items)
+                kept.insert(it.object);
+            for (const Item& it : old)
+                if (!kept.contains(it.object))
+                    freeObject(it.object);
+        }
         Delimiter = other.Delimiter;
         QuoteChar = other.QuoteChar;
         NameValueSeparator = other.NameValueSeparator;

@@ -132,7 +132,9 @@ public:
     using TStrings::Assign;
     void Sort(); // ignoring case, stable
 
-    // When set, the list deletes the QObjects of its lines as they go.
+    // When set, the list deletes the QObjects of its lines as they go (Delete, Clear,
+    // Assign, destruction). Objects assigned in from another list are then owned here too,
+    // so do not let two owning lists hold the same object.
     bool OwnsObjects = false;
 
 private:

@@ -146,6 +146,13 @@ void tst_strings::ownedObjectsAreFreed()
         QVERIFY(b.isNull() && c.isNull());
         c = new QObject;
         l.AddObject("c", c.data());
+        // Re-assigning the lines it already holds must not free their objects.
+        TStringList same;
+        same.Assign(l);
+        same.Add("extra");
+        l.Assign(same);
+        QVERIFY(!c.isNull());
+        QCOMPARE(l.Count(), 2);
     }
     QVERIFY(c.isNull());
 }
