@@ -1,0 +1,135 @@
+// The host's ini files: Windows-like look-up, nothing lost on writing, never a crash on reading.
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "kvIniFile.h"
+
+namespace {
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class tst_kvIniFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void lookupIgnoresCase()
+    {
+        WriteFile(path("a.ini"), "; host settings\n[SysInfo]\nAccountDateStep = 2\nName=\"  quoted  \"\n[lastselect]\nKey=值\n");
+        const TkvIniFile ini(path("a.ini"));
+        QCOMPARE(ini.ReadInteger("sysinfo", "ACCOUNTDATESTEP", 0), 2);
+        QCOMPARE(ini.ReadString("SYSINFO", "name", "-"), QString("  quoted  "));
+        QCOMPARE(ini.ReadString("LastSelect", "key", "-"), QString("值"));
+        QCOMPARE(ini.ReadString("LastSelect", "missing", "-"), QString("-"));
+        QCOMPARE(ini.ReadSection("sysinfo"), QStringList({"AccountDateStep", "Name"}));
+        int step = 0;
+        QVERIFY(ReadIniValue(path("a.ini"), "SYSINFO", "accountdatestep", step));
+        QCOMPARE(step, 2);
+    }
+
+    // Writing changes the one line (keeping the file's spelling of the key), adds keys at
+    // the end of their section and new sections at the end; comments and order stay.
+    void writeKeepsEverythingElse()
+    {
+        const QByteArray before = "; comment one\r\n[A]\r\nx=1\r\n# keep\r\ny=2\r\n\r\n[B]\r\nz=3\r\n";
+        WriteFile(path("w.ini"), before);
+        TkvIniFile ini(path("w.ini"));
+        QVERIFY(ini.WriteString("a", "X", "10"));
+        QVERIFY(ini.WriteInteger("a", "new", 5));
+        QVERIFY(ini.WriteString("C", "k", "v"));
+        QCOMPARE(ReadFile(path("w.ini")),
+                 QByteArray("; comment one\r\n[A]\r\nx=10\r\n# keep\r\ny=2\r\nnew=5\r\n\r\n[B]\r\nz=3\r\n\r\n[C]\r\nk=v\r\n"));
+        const TkvIniFile again(path("w.ini"));
+        QCOMPARE(again.ReadInteger("A", "NEW", 0), 5);
+        QVERIFY(again.ValueExists("c", "K"));
+    }
+
+    void deleteAndErase()
+    {
+        WriteFile(path("d.ini"), "[A]\nx=1\ny=2\n[B]\nz=3\n");
+        TkvIniFile ini(path("d.ini"));
+        QVERIFY(ini.DeleteKey("a", "X"));
+        QVERIFY(ini.EraseSection("b"));
+        QCOMPARE(ReadFile(path("d.ini")), QByteArray("[A]\ny=2\n"));
+    }
+
+    void gbkFileFallsBack()
+    {
+        QStringEncoder gbk("GB18030");
+        QVERIFY(gbk.isValid());
+        QByteArray bytes = "[LastSelect]\nBook=";
+        bytes += QByteArray(gbk.encode(QStringLiteral("基金账套")));
+        bytes += "\n";
+        WriteFile(path("gbk.ini"), bytes);
+        QCOMPARE(TkvIniFile(path("gbk.ini")).ReadString("LastSelect", "Book", ""), QString("基金账套"));
+    }
+
+    // Whatever does not read as the key leaves the caller's value as it was.
+    void brokenInputReadsAsDefault_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not an integer") << QByteArray("[SysInfo]\nAccountDateStep=abc\n");
+        QTest::newRow("key outside a section") << QByteArray("AccountDateStep=4\n");
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[Sys\x01Info\n=\n[\n]]]\n\xc3", 16);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unclosed section") << QByteArray("[SysInfo\nAccountDateStep=4\n");
+    }
+    void brokenInputReadsAsDefault()
+    {
+        QFETCH(QByteArray, content);
+        WriteFile(path("broken.ini"), content);
+        int step = 7;
+        QVERIFY(!ReadIniValue(path("broken.ini"), "SysInfo", "AccountDateStep", step));
+        QCOMPARE(step, 7);
+        QVERIFY(!ReadIniValue(path("no-such-file.ini"), "SysInfo", "AccountDateStep", step));
+        QCOMPARE(step, 7);
+    }
+
+    // A value with a line break would become two lines; it is written on one.
+    void valueStaysOnOneLine()
+    {
+        TkvIniFile ini(path("nl.ini"));
+        QVERIFY(ini.WriteString("LastSelect", "Filter", "a\nb=c\r\n[X]"));
+        const TkvIniFile again(path("nl.ini"));
+        QCOMPARE(again.ReadSections(), QStringList({"LastSelect"}));
+        QCOMPARE(again.ReadSection("LastSelect"), QStringList({"Filter"}));
+    }
+
+    void settingsFileIsPerUserAndOverridable()
+    {
+        const QString def = IniFilename();
+        QVERIFY2(def.endsWith(".ini"), qPrintable(def));
+        QVERIFY(def.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+        SetIniFilenameOverride(path("mine.ini"));
+        QCOMPARE(IniFilename(), path("mine.ini"));
+        SetIniFilenameOverride(QString());
+        QCOMPARE(IniFilename(), def);
+        // The folder of a first save is made on the way.
+        TkvIniFile deep(m_dir.filePath("sub/dir/x.ini"));
+        QVERIFY(deep.WriteString("S", "k", "v"));
+        QVERIFY(QFile::exists(m_dir.filePath("sub/dir/x.ini")));
+    }
+};
+
+QTEST_MAIN(tst_kvIniFile)
+#include "tst_kvIniFile.moc"
