@@ -1,7 +1,7 @@
 #include "ControlKinds.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMetaProperty>
@@ -37,11 +37,15 @@ QList<QWidget*> InTabOrder(const QWidget* parent)
     return list;
 }
 
+// The focusable controls in tab order; a container (which takes no focus itself) stands for
+// its own controls at its place.
 void CollectChain(const QWidget* parent, QList<QWidget*>& chain)
 {
     for (QWidget* w : InTabOrder(parent)) {
-        chain.append(w);
-        CollectChain(w, chain);
+        if (w->focusPolicy() != Qt::NoFocus)
+            chain.append(w);
+        if (IsContainer(w))
+            CollectChain(w, chain);
     }
 }
 } // namespace
@@ -56,6 +60,17 @@ bool IsPanel(const QWidget* control) { return qobject_cast<const TPanel*>(contro
 bool IsPushButton(const QWidget* control) { return qobject_cast<const QPushButton*>(control) != nullptr; }
 bool IsSpeedButton(const QWidget* control) { return qobject_cast<const TSpeedButton*>(control) != nullptr; }
 bool IsLabel(const QWidget* control) { return qobject_cast<const QLabel*>(control) != nullptr; }
+
+bool IsContainer(const QWidget* control)
+{
+    if (IsGroupBox(control) || IsPanel(control))
+        return true;
+    const QMetaObject* mo = control->metaObject();
+    if (mo == &QWidget::staticMetaObject || mo == &QFrame::staticMetaObject)
+        return true;
+    const int i = mo->indexOfClassInfo("kvContainer");
+    return i >= 0 && qstrcmp(mo->classInfo(i).value(), "true") == 0;
+}
 
 QList<QWidget*> WindowedChildren(const QWidget* parent)
 {
@@ -108,10 +123,17 @@ void SetTabOrder(QWidget* control, int order)
     ApplyTabChain(control->window());
 }
 
-void ApplyTabChain(QWidget* window)
+QList<QWidget*> TabChain(const QWidget* window)
 {
     QList<QWidget*> chain;
     CollectChain(window, chain);
+    return chain;
+}
+
+void ApplyTabChain(QWidget* window)
+{
+    // Qt's own chain, for windows that are not forms; forms move the focus by TabChain.
+    const QList<QWidget*> chain = TabChain(window);
     for (int i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }

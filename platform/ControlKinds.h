@@ -32,6 +32,10 @@ bool IsPanel(const QWidget* control);          // TPanel
 bool IsPushButton(const QWidget* control);     // push and bitmap buttons
 bool IsSpeedButton(const QWidget* control);
 bool IsLabel(const QWidget* control);
+// Controls that hold other controls of the form (panels, group boxes, plain frames and
+// classes marked Q_CLASSINFO("kvContainer", "true")); a composite control such as a date
+// picker or a combo box keeps its inner widgets to itself.
+bool IsContainer(const QWidget* control);
 
 // The windowed controls directly inside parent, in creation order.
 QList<QWidget*> WindowedChildren(const QWidget* parent);
@@ -51,6 +55,9 @@ void SetTabStop(QWidget* control, bool tabStop);
 int TabOrder(const QWidget* control);
 void SetTabOrder(QWidget* control, int order);
 void ApplyTabChain(QWidget* window);
+// The focusable controls of a window (or container) in tab order, depth-first through the
+// containers; forms move the focus along it.
+QList<QWidget*> TabChain(const QWidget* window);
 
 // Published properties (Q_PROPERTY) by name, exact spelling.
 bool HasPublishedProperty(const QObject* object, const char* name);

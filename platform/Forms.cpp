@@ -157,6 +157,9 @@ void TForm::ApplyPosition()
     } else if (m_position == poOwnerFormCenter && parentWidget()) {
         on = parentWidget()->window();
     }
+    // The whole window, frame included, is centred; the frame is known once the window exists.
+    if (!testAttribute(Qt::WA_WState_Created))
+        create();
     if (on)
         centreOn = on->frameGeometry();
     else if (m_position == poScreenCenter || m_position == poDesktopCenter || m_position == poMainFormCenter ||
@@ -165,8 +168,10 @@ void TForm::ApplyPosition()
         if (s)
             centreOn = s->availableGeometry();
     }
+    const QSize outer = frameGeometry().size();
     if (centreOn.isValid())
-        move(centreOn.x() + (centreOn.width() - width()) / 2, centreOn.y() + (centreOn.height() - height()) / 2);
+        move(centreOn.x() + (centreOn.width() - outer.width()) / 2,
+             centreOn.y() + (centreOn.height() - outer.height()) / 2);
 }
 
 void TForm::setVisible(bool visible)
@@ -199,6 +204,24 @@ QWidget* TForm::ActiveControl() const
 void TForm::SelectNext(bool forward)
 {
     focusNextPrevChild(forward);
+}
+
+bool TForm::focusNextPrevChild(bool next)
+{
+    // Tab walks the tab stops in their tab order, as the named platform does.
+    QList<QWidget*> stops;
+    for (QWidget* w : TabChain(this))
+        if (TabStop(w) && CanFocus(w))
+            stops.append(w);
+    if (stops.isEmpty())
+        return QDialog::focusNextPrevChild(next);
+    qsizetype at = -1;
+    for (QWidget* w = focusWidget(); w && w != this && at < 0; w = w->parentWidget())
+        at = stops.indexOf(w);
+    const qsizetype n = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TForm::showEvent(QShowEvent* event)

@@ -113,13 +113,16 @@ private:
 // named platform; the Cancel button is pressed by Escape, the Default one by Enter.
 class TButton : public QPushButton {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(int ModalResult READ ModalResult WRITE setModalResult)
     Q_PROPERTY(bool Cancel READ Cancel WRITE setCancel)
     Q_PROPERTY(bool Default READ Default WRITE setDefault)
     Q_PROPERTY(int Anchors READ Anchors WRITE setAnchors)
 public:
     explicit TButton(QWidget* parent = nullptr);
+
+    QString Caption() const { return text(); }
+    void setCaption(const QString& caption) { setText(caption); }
 
     int ModalResult() const { return m_modalResult; }
     void setModalResult(int result) { m_modalResult = result; }
@@ -163,11 +166,14 @@ private:
 class TSpeedButton : public QToolButton {
     Q_OBJECT
     Q_CLASSINFO("kvGraphicControl", "true")
-    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(QPixmap Glyph READ Glyph WRITE setGlyph)
     Q_PROPERTY(bool Flat READ Flat WRITE setFlat)
 public:
     explicit TSpeedButton(QWidget* parent = nullptr);
+
+    QString Caption() const { return text(); }
+    void setCaption(const QString& caption) { setText(caption); }
 
     QPixmap Glyph() const { return m_glyph; }
     void setGlyph(const QPixmap& glyph);
@@ -182,10 +188,13 @@ private:
 
 class TGroupBox : public QGroupBox {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ title WRITE setTitle)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(TColor Color READ Color WRITE setColor)
 public:
     explicit TGroupBox(QWidget* parent = nullptr) : QGroupBox(parent) {}
+
+    QString Caption() const { return title(); }
+    void setCaption(const QString& caption) { setTitle(caption); }
 
     TColor Color() const { return m_color; }
     void setColor(TColor color);
@@ -196,10 +205,13 @@ private:
 
 class TRadioButton : public QRadioButton {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
 public:
     explicit TRadioButton(QWidget* parent = nullptr);
+
+    QString Caption() const { return text(); }
+    void setCaption(const QString& caption) { setText(caption); }
 
     TNotifyEvent OnClick;
 };

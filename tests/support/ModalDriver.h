@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <functional>
 
-class QWidget;
+#include <QWidget>
 
 class ModalDriver : public QObject {
 public:

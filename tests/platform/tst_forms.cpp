@@ -1,0 +1,320 @@
+// Forms and their controls: modal results, Escape and the Cancel button, alignment and
+// anchors, key preview, positions, kinds, tab order, published properties and bitmaps.
+
+#include <QMainWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ControlKinds.h"
+#include "CurrencyEdit.h"
+#include "DateTimePicker.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "ModalDriver.h"
+#include "StdCtrls.h"
+
+class TestForms : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QVERIFY2(NoTopLevelLeft(), qPrintable(VisibleTopLevels().join(", "))); }
+
+    void buttonModalResultClosesAfterItsHandler();
+    void handlerMayTakeBackTheModalResult();
+    void escapePressesCancelButtonOnly();
+    void closeBoxGivesCancel();
+    void alignmentStacksEdgesAndFillsClient();
+    void rightAnchoredButtonFollowsParentWidth();
+    void keyPreviewSeesKeysFirst();
+    void screenAndMainFormCentre();
+    void kindsAndWindowedChildren();
+    void tabOrderFollowsOrdersDepthFirst();
+    void publishedPropertiesFailLoudly();
+    void bitmapsFromModuleResources();
+    void memoWithoutWantReturnsLeavesEnterToForm();
+};
+
+void TestForms::buttonModalResultClosesAfterItsHandler()
+{
+    TForm form;
+    auto* ok = new TButton(&form);
+    ok->setModalResult(mrOk);
+    int resultSeenByHandler = -1;
+    ok->OnClick = [&](QObject*) { resultSeenByHandler = form.ModalResult(); };
+    ModalDriver driver([&](QWidget*) { ok->click(); });
+    QCOMPARE(form.ShowModal(), int(mrOk));
+    QVERIFY(driver.Acted() && driver.Closed() && !driver.TimedOut());
+    // The modal result reaches the form before the click handler runs.
+    QCOMPARE(resultSeenByHandler, int(mrOk));
+}
+
+void TestForms::handlerMayTakeBackTheModalResult()
+{
+    TForm form;
+    auto* ok = new TButton(&form);
+    ok->setModalResult(mrOk);
+    bool allow = false;
+    ok->OnClick = [&](QObject*) { if (!allow) form.setModalResult(mrNone); };
+    bool stillOpen = false;
+    ModalDriver driver([&](QWidget*) {
+        ok->click();
+        QTest::qWait(30);
+        stillOpen = form.isVisible();
+        allow = true;
+        ok->click();
+    });
+    QCOMPARE(form.ShowModal(), int(mrOk));
+    QVERIFY(stillOpen);
+    QVERIFY(!driver.TimedOut());
+}
+
+void TestForms::escapePressesCancelButtonOnly()
+{
+    {
+        TForm form;
+        auto* cancel = new TButton(&form);
+        cancel->setCancel(true);
+        cancel->setModalResult(mrCancel);
+        int clicks = 0;
+        cancel->OnClick = [&](QObject*) { ++clicks; };
+        ModalDriver driver([&](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        QCOMPARE(form.ShowModal(), int(mrCancel));
+        QCOMPARE(clicks, 1);
+    }
+    {
+        // Without a Cancel button Escape leaves the window open.
+        TForm form;
+        bool openAfterEscape = false;
+        ModalDriver driver([&](QWidget* dlg) {
+            QTest::keyClick(dlg, Qt::Key_Escape);
+            QTest::qWait(30);
+            openAfterEscape = dlg->isVisible();
+            static_cast<TForm*>(dlg)->setModalResult(mrAbort);
+        });
+        QCOMPARE(form.ShowModal(), int(mrAbort));
+        QVERIFY(openAfterEscape);
+    }
+}
+
+void TestForms::closeBoxGivesCancel()
+{
+    TForm form;
+    ModalDriver driver([](QWidget* dlg) { dlg->close(); });
+    QCOMPARE(form.ShowModal(), int(mrCancel));
+    QVERIFY(driver.Closed());
+}
+
+void TestForms::alignmentStacksEdgesAndFillsClient()
+{
+    TForm form;
+    form.resize(400, 300);
+    auto make = [&](TAlign align, int size, const char* name) {
+        auto* p = new TPanel(&form);
+        p->setObjectName(name);
+        p->resize(size, size);
+        p->setAlign(align);
+        return p;
+    };
+    TPanel* head = make(alTop, 25, "head");
+    TPanel* hidden = make(alTop, 10, "hidden");
+    TPanel* foot = make(alBottom, 41, "foot");
+    TPanel* client = make(alClient, 5, "client");
+    hidden->hide();
+    QCOMPARE(head->geometry(), QRect(0, 0, 400, 25));
+    QCOMPARE(foot->geometry(), QRect(0, 259, 400, 41));
+    QCOMPARE(client->geometry(), QRect(0, 25, 400, 234));
+    // Hiding the head gives its strip to the client; a taller form grows the client.
+    head->hide();
+    form.SetHeight(400);
+    QCOMPARE(client->geometry(), QRect(0, 0, 400, 359));
+    QCOMPARE(foot->geometry(), QRect(0, 359, 400, 41));
+}
+
+void TestForms::rightAnchoredButtonFollowsParentWidth()
+{
+    TForm form;
+    form.resize(429, 322);
+    auto* foot = new TPanel(&form);
+    foot->resize(429, 41);
+    foot->setAlign(alBottom);
+    auto* button = new TButton(foot);
+    button->setGeometry(326, 8, 85, 25);
+    button->setAnchors(akTop | akRight);
+    auto* left = new TButton(foot);
+    left->setGeometry(8, 8, 85, 25);
+    form.SetWidth(397);
+    QCOMPARE(button->x(), 326 - 32);
+    QCOMPARE(left->x(), 8);
+}
+
+void TestForms::keyPreviewSeesKeysFirst()
+{
+    TForm form;
+    auto* edit = new TEdit(&form);
+    QString seen;
+    form.OnKeyPress = [&](QObject* sender, QChar& key) {
+        QCOMPARE(sender, &form);
+        seen += key;
+        if (key == QLatin1Char('x'))
+            key = QChar();
+    };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QVERIFY2(seen.isEmpty(), "handler ran without key preview");
+    form.setKeyPreview(true);
+    QTest::keyClicks(edit, QStringLiteral("cxd"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(seen, QStringLiteral("cxd") + QChar(13));
+    QCOMPARE(edit->text(), QStringLiteral("abcd"));
+    form.hide();
+}
+
+void TestForms::screenAndMainFormCentre()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    TForm form;
+    form.resize(200, 100);
+    form.setPosition(poScreenCenter);
+    form.show();
+    QVERIFY(qAbs(form.frameGeometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(form.frameGeometry().center().y() - screen.center().y()) <= 1);
+    form.hide();
+
+    QMainWindow main;
+    main.setGeometry(50, 60, 600, 400);
+    main.show();
+    TForm dialog;
+    dialog.resize(200, 100);
+    dialog.setPosition(poMainFormCenter);
+    dialog.show();
+    QVERIFY(qAbs(dialog.frameGeometry().center().x() - main.frameGeometry().center().x()) <= 1);
+    QVERIFY(qAbs(dialog.frameGeometry().center().y() - main.frameGeometry().center().y()) <= 1);
+    dialog.hide();
+    main.hide();
+}
+
+void TestForms::kindsAndWindowedChildren()
+{
+    QWidget parent;
+    auto* label = new TLabel(&parent);
+    auto* bevel = new TBevel(&parent);
+    auto* image = new TImage(&parent);
+    auto* speed = new TSpeedButton(&parent);
+    auto* edit = new TEdit(&parent);
+    auto* number = new TCurrencyEdit(&parent);
+    auto* panel = new TPanel(&parent);
+    auto* box = new TGroupBox(&parent);
+    auto* bit = new TBitBtn(&parent);
+    auto* picker = new TDateTimePicker(&parent);
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(bevel), static_cast<QWidget*>(image),
+                       static_cast<QWidget*>(speed)})
+        QVERIFY2(!IsWindowed(w), w->metaObject()->className());
+    QCOMPARE(WindowedChildren(&parent),
+             (QList<QWidget*>{edit, number, panel, box, bit, picker}));
+    QVERIFY(IsPushButton(bit) && !IsPushButton(speed) && IsSpeedButton(speed));
+    QVERIFY(IsPanel(panel) && !IsPanel(box) && IsGroupBox(box));
+    QVERIFY(IsContainer(panel) && IsContainer(box) && !IsContainer(picker) && !IsContainer(edit));
+}
+
+void TestForms::tabOrderFollowsOrdersDepthFirst()
+{
+    TForm form;
+    auto* a = new TEdit(&form);
+    auto* panel = new TPanel(&form);
+    auto* inner1 = new TEdit(panel);
+    auto* inner2 = new TEdit(panel);
+    auto* b = new TEdit(&form);
+    SetTabOrder(b, 0);
+    SetTabOrder(inner2, 0);
+    QCOMPARE(TabOrder(b), 0);
+    QCOMPARE(TabOrder(a), 1);
+    QCOMPARE(TabOrder(panel), 2);
+    // b, a, then the panel's children in their own order; Tab follows it and skips a control
+    // that is no tab stop.
+    QCOMPARE(TabChain(&form), (QList<QWidget*>{b, a, inner2, inner1}));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    b->setFocus();
+    QTRY_VERIFY(b->hasFocus());
+    SetTabStop(a, false);
+    QVERIFY(!TabStop(a));
+    QCOMPARE(a->focusPolicy(), Qt::ClickFocus);
+    QTest::keyClick(b, Qt::Key_Tab);
+    QVERIFY(inner2->hasFocus());
+    QTest::keyClick(inner2, Qt::Key_Tab);
+    QVERIFY(inner1->hasFocus());
+    QTest::keyClick(inner1, Qt::Key_Tab);
+    QVERIFY(b->hasFocus());
+    QTest::keyClick(b, Qt::Key_Backtab);
+    QVERIFY(inner1->hasFocus());
+    form.hide();
+}
+
+void TestForms::publishedPropertiesFailLoudly()
+{
+    TEdit edit;
+    QVERIFY(HasPublishedProperty(&edit, "ReadOnly"));
+    QVERIFY(!HasPublishedProperty(&edit, "readonly"));
+    SetPublishedProperty(&edit, "ReadOnly", true);
+    QVERIFY(edit.isReadOnly());
+    SetPublishedProperty(&edit, "Color", QVariant::fromValue<TColor>(RGB(240, 240, 240)));
+    QCOMPARE(edit.palette().color(QPalette::Base), QColor(240, 240, 240));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, PublishedProperty(&edit, "Checked"));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, SetPublishedProperty(&edit, "Nope", 1));
+    QWidget owner;
+    auto* named = new TEdit(&owner);
+    named->setObjectName("Edit3");
+    QCOMPARE(FindComponentAs<TEdit>(&owner, "Edit3"), named);
+    QVERIFY_THROWS_EXCEPTION(EComponentError, FindComponent(&owner, "Edit4"));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, FindComponentAs<TPanel>(&owner, "Edit3"));
+}
+
+void TestForms::bitmapsFromModuleResources()
+{
+    TImage image;
+    image.LoadFromResourceName("MAP_TOOLS");
+    QVERIFY(image.HasPicture());
+    QCOMPARE(image.Picture().size(), QSize(32, 40));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, image.LoadFromResourceName("MAP_NONE"));
+    // A two-state glyph: normal picture on the left half, disabled on the right.
+    TBitBtn button;
+    const QPixmap glyph = LoadBitmapResource("BTN_OK");
+    button.setGlyph(glyph);
+    button.setNumGlyphs(2);
+    QCOMPARE(button.iconSize(), QSize(glyph.width() / 2, glyph.height()));
+    const QImage normal = button.icon().pixmap(button.iconSize(), QIcon::Normal).toImage();
+    const QImage disabled = button.icon().pixmap(button.iconSize(), QIcon::Disabled).toImage();
+    QCOMPARE(normal, glyph.copy(0, 0, glyph.width() / 2, glyph.height()).toImage().convertToFormat(normal.format()));
+    QVERIFY(normal != disabled);
+}
+
+void TestForms::memoWithoutWantReturnsLeavesEnterToForm()
+{
+    TForm form;
+    auto* memo = new TMemo(&form);
+    auto* def = new TButton(&form);
+    def->setDefault(true);
+    int pressed = 0;
+    def->OnClick = [&](QObject*) { ++pressed; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    QCOMPARE(pressed, 0);
+    memo->setWantReturns(false);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    QCOMPARE(pressed, 1);
+    form.hide();
+}
+
+QTEST_MAIN(TestForms)
+#include "tst_forms.moc"
