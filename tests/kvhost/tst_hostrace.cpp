@@ -1,0 +1,230 @@
+// Two hosts on one database file: racing messages on the same setting serialize, exactly one
+// wins and the other is refused with a clear text, nothing half-done. Also the command line
+// of kvhost, in-process and as a separate program.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextStream>
+#include <latch>
+#include <thread>
+
+#include "HostCommandLine.h"
+#include "HostFixture.h"
+#include "InterestSettings.h"
+
+namespace {
+
+const int kMaker = 1, kChecker = 2;
+
+// Runs one message on its own service (own connection) in its own thread, all threads released
+// at once.
+QList<Reply> race(const QString& path, const QList<std::tuple<int, QString, QString>>& calls)
+{
+    QList<Reply> replies(calls.size());
+    std::latch start(calls.size());
+    std::vector<std::thread> threads;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const auto& [user, method, params] = calls[i];
+            HostService service(path, false);
+            service.SetCurrentUser(user);
+            start.arrive_and_wait();
+            Reply& r = replies[i];
+            r.code = service.BusinessMethod(method, params, r.result, r.error, true);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    return replies;
+}
+
+int pendingModification(HostFixture& f, const QString& jgid)
+{
+    const int id = f.AddSetting(kMaker, {{"jgid", jgid}});
+    if (id < 0 || !f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok())
+        return -1;
+    if (!f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"jgid", jgid}, {"nll", "2.5"}})).ok())
+        return -1;
+    return id;
+}
+
+QString kvhostPath() { return QCoreApplication::applicationDirPath() + "/kvhost"; }
+
+} // namespace
+
+class tst_HostRace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void verifyRacesUndo();
+    void overlappingAddsRace();
+    void processesRaceOnOneFile();
+    void options_data();
+    void options();
+    void callExitStatus();
+};
+
+void tst_HostRace::verifyRacesUndo()
+{
+    HostFixture f(2);
+    const QStringList distributors{"D1", "D2", "D3"};
+    int verifyWins = 0, undoWins = 0;
+    for (int round = 0; round < 12; ++round) {
+        const QString jgid = distributors[round % 3];
+        const int id = pendingModification(f, jgid);
+        QVERIFY(id > 0);
+        const int historyBefore = f.Count("history");
+        const QString key = HostFixture::Key("Params", id, 5);
+        const QList<Reply> r = race(f.DatabasePath(), {{kChecker, "Verify_SUBINTR_Item", key},
+                                                       {kMaker, "Undo_SUBINTR_Item", key}});
+        QVERIFY2(r[0].ok() != r[1].ok(), qPrintable(r[0].error + " / " + r[1].error));
+        // Whichever came second finds the change already settled.
+        if (r[0].ok()) {
+            ++verifyWins;
+            QVERIFY2(r[1].error.contains("没有待复核的变更，无需撤回"), qPrintable(r[1].error));
+        } else {
+            ++undoWins;
+            QVERIFY2(r[0].error.contains("该设置已复核，没有待复核的变更"), qPrintable(r[0].error));
+        }
+        QCOMPARE(f.State(id), int(StateVerified));
+        QCOMPARE(f.Count("subintr_pending"), 0);
+        QCOMPARE(f.Service().Database().Scalar("SELECT en_nll FROM subintr WHERE l_id = ?", {id}).toDouble(),
+                 r[0].ok() ? 2.5 : 1.5);
+        QCOMPARE(f.Count("history"), historyBefore + 1);
+        // Back to nothing on this distributor for the next round.
+        f.SetMode(3);
+        QVERIFY(f.Call(kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", id, 5, 0)).ok());
+        f.SetMode(2);
+    }
+    qInfo("verify won %d, undo won %d", verifyWins, undoWins);
+}
+
+void tst_HostRace::overlappingAddsRace()
+{
+    HostFixture f(2);
+    for (int round = 0; round < 6; ++round) {
+        const QString begin = QString("%1-01-01").arg(2030 + round);
+        const QString msg = HostFixture::SaveMessage(0, true, {{"begin", begin}, {"end", QString("%1-12-31").arg(2030 + round)}});
+        const QList<Reply> r = race(f.DatabasePath(), {{kMaker, "Add_SUBINTR_Item", msg}, {kMaker, "Add_SUBINTR_Item", msg}});
+        QVERIFY2(r[0].ok() != r[1].ok(), qPrintable(r[0].error + " / " + r[1].error));
+        QVERIFY((r[0].ok() ? r[1] : r[0]).error.contains("期间重叠"));
+        QCOMPARE(f.Count("subintr"), round + 1);
+    }
+}
+
+void tst_HostRace::processesRaceOnOneFile()
+{
+    if (!QFile::exists(kvhostPath()))
+        QSKIP("kvhost is not built beside the tests");
+    HostFixture f(2);
+    for (int round = 0; round < 4; ++round) {
+        const int id = pendingModification(f, QStringList{"D1", "D2"}[round % 2]);
+        QVERIFY(id > 0);
+        const QString key = HostFixture::Key("Params", id, 5);
+        QProcess verify, undo;
+        verify.start(kvhostPath(), {"--db", f.DatabasePath(), "--user", "2", "--call", "Verify_SUBINTR_Item", "--params", key});
+        undo.start(kvhostPath(), {"--db", f.DatabasePath(), "--user", "1", "--call", "Undo_SUBINTR_Item", "--params", key});
+        QVERIFY(verify.waitForFinished(30000) && undo.waitForFinished(30000));
+        const QList<int> codes{verify.exitCode(), undo.exitCode()};
+        const QStringList errors{QString::fromUtf8(verify.readAllStandardError()),
+                                 QString::fromUtf8(undo.readAllStandardError())};
+        const QStringList outputs{QString::fromUtf8(verify.readAllStandardOutput()),
+                                  QString::fromUtf8(undo.readAllStandardOutput())};
+        QVERIFY2(codes.contains(0) && codes.contains(1), qPrintable(errors.join(" / ")));
+        const int loser = codes.indexOf(1);
+        QVERIFY2(errors[loser].contains("没有待复核的变更"), qPrintable(errors[loser]));
+        QVERIFY(outputs[loser].isEmpty());
+        QCOMPARE(outputs[1 - loser].trimmed(), QString("0"));
+        QCOMPARE(f.State(id), int(StateVerified));
+        QCOMPARE(f.Count("subintr_pending"), 0);
+        f.SetMode(3);
+        QVERIFY(f.Call(kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", id, 5, 0)).ok());
+        f.SetMode(2);
+    }
+}
+
+void tst_HostRace::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error"); // empty: reads
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("user");
+    QTest::newRow("windows") << QStringList{} << "" << "" << 0;
+    QTest::newRow("windows as operator") << QStringList{"--user", "3"} << "" << "" << 3;
+    QTest::newRow("one call") << QStringList{"--db", "x.sqlite", "--user", "2", "--call", "Get_TAXss_List", "--params", ""} << "" << "Get_TAXss_List" << 2;
+    QTest::newRow("inline values") << QStringList{"--db=x", "--user=1", "--call=M", "--params=<a b=\"=\"/>"} << "" << "M" << 1;
+    QTest::newRow("call without user") << QStringList{"--call", "M"} << "--user" << "M" << 0;
+    QTest::newRow("params without call") << QStringList{"--params", "<a/>"} << "只能与 --call" << "" << 0;
+    QTest::newRow("missing value") << QStringList{"--user", "1", "--call"} << "缺少取值" << "" << 1;
+    QTest::newRow("bad user") << QStringList{"--user", "abc"} << "操作员编号“abc”无效" << "" << 0;
+    QTest::newRow("unknown option") << QStringList{"--drop"} << "未知的选项：--drop" << "" << 0;
+}
+
+void tst_HostRace::options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    QFETCH(QString, call);
+    QFETCH(int, user);
+    const HostOptions o = ParseHostOptions(QStringList{"kvhost"} + args);
+    if (error.isEmpty()) {
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(o.call, call);
+        QCOMPARE(o.user, user);
+    } else {
+        QVERIFY2(o.error.contains(error), qPrintable(o.error));
+    }
+    if (args.contains("--params=<a b=\"=\"/>"))
+        QCOMPARE(o.params, QString("<a b=\"=\"/>"));
+}
+
+void tst_HostRace::callExitStatus()
+{
+    HostFixture f(2);
+    auto run = [&](QStringList args, QString* out = nullptr, QString* err = nullptr) {
+        QString o, e;
+        QTextStream so(&o), se(&e);
+        const int code = RunHostCall(ParseHostOptions(QStringList{"kvhost", "--db", f.DatabasePath()} + args), so, se);
+        so.flush();
+        se.flush();
+        if (out) *out = o;
+        if (err) *err = e;
+        return code;
+    };
+    QString out, err;
+    QCOMPARE(run({"--user", "1", "--call", "Add_SUBINTR_Item", "--params", HostFixture::SaveMessage(0, true)}, &out, &err), int(ExitOk));
+    QVERIFY(err.isEmpty());
+    const int id = out.trimmed().toInt();
+    QVERIFY(id > 0);
+    QCOMPARE(f.State(id), int(StateAdded));
+
+    QCOMPARE(run({"--user", "1", "--call", "Get_SUBINTR_List", "--params", "<param ztbh=\"5\" date=\"20240101\" verify=\"1\"/>"}, &out), int(ExitOk));
+    RecordsetPtr rs = HostFixture::Rows(out);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 1);
+
+    QCOMPARE(run({"--user", "1", "--call", "Verify_SUBINTR_Item", "--params", HostFixture::Key("Params", id, 5)}, &out, &err), int(ExitRefused));
+    QVERIFY(out.isEmpty());
+    QVERIFY(err.contains("复核权限"));
+    QCOMPARE(run({"--user", "1", "--call", "No_Such_Method", "--params", "<a/>"}, &out, &err), int(ExitRefused));
+    QVERIFY(err.contains("未知的业务方法"));
+
+    QCOMPARE(run({"--user", "42", "--call", "Get_TAXss_List", "--params", ""}, &out, &err), int(ExitUsage));
+    QVERIFY(err.contains("操作员 42 不存在"));
+    QCOMPARE(run({"--call", "Get_TAXss_List"}, &out, &err), int(ExitUsage));
+    QVERIFY(err.contains("用法"));
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString o, e;
+    QTextStream so(&o), se(&e);
+    // A database path below a plain file cannot be opened.
+    QCOMPARE(RunHostCall(ParseHostOptions({"kvhost", "--db", dir.filePath("file/db.sqlite"), "--user", "1",
+                                           "--call", "Get_TAXss_List"}), so, se), int(ExitUsage));
+    se.flush();
+    QVERIFY(!e.isEmpty());
+}
+
+QTEST_MAIN(tst_HostRace)
+#include "tst_hostrace.moc"
