@@ -1,0 +1,247 @@
+// Rowset XML answers: what the reader accepts, what it refuses, and writer round trips.
+#include <QtTest>
+
+#include "DateUtils.h"
+#include "Recordset.h"
+#include "RowsetXml.h"
+
+namespace {
+
+// An answer as the host's record-set persistence writes it (single quotes, tabs).
+const char* const kAnswer = R"(<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'
+	xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'
+	xmlns:rs='urn:schemas-microsoft-com:rowset'
+	xmlns:z='#RowsetSchema'>
+<s:Schema id='RowsetSchema'>
+	<s:ElementType name='row' content='eltOnly' rs:updatable='true'>
+		<s:AttributeType name='L_ID' rs:number='1'>
+			<s:datatype dt:type='int' dt:maxLength='4' rs:precision='10' rs:fixedlength='true' rs:maybenull='false'/>
+		</s:AttributeType>
+		<s:AttributeType name='VC_JGNAME' rs:number='2' rs:nullable='true'>
+			<s:datatype dt:type='string' rs:dbtype='str' dt:maxLength='100'/>
+		</s:AttributeType>
+		<s:AttributeType name='EN_NLL' rs:number='3' rs:nullable='true'>
+			<s:datatype dt:type='number' rs:dbtype='numeric' dt:maxLength='19' rs:scale='6' rs:precision='18'/>
+		</s:AttributeType>
+		<s:AttributeType name='M_JE' rs:number='4'>
+			<s:datatype dt:type='i8' rs:dbtype='currency' dt:maxLength='8'/>
+		</s:AttributeType>
+		<s:AttributeType name='D_KSRQ' rs:number='5'>
+			<s:datatype dt:type='dateTime' rs:dbtype='timestamp' dt:maxLength='16'/>
+		</s:AttributeType>
+		<s:AttributeType name='B_OK' rs:number='6'>
+			<s:datatype dt:type='boolean'/>
+		</s:AttributeType>
+		<s:AttributeType name='L_BIG' rs:number='7' dt:type='i8'/>
+		<s:AttributeType name='c7' rs:name='备注 (说明)' rs:number='8'/>
+		<s:AttributeType name='L_HIDE' rs:number='9' rs:hidden='true'>
+			<s:datatype dt:type='i2'/>
+		</s:AttributeType>
+		<s:AttributeType name='EN_F' rs:number='10'>
+			<s:datatype dt:type='float'/>
+		</s:AttributeType>
+		<s:extends type='rs:rowbase'/>
+	</s:ElementType>
+</s:Schema>
+<rs:data>
+	<z:row L_ID='1' VC_JGNAME='甲 &amp; 乙 &lt;公司&gt;' EN_NLL='0.0123456' M_JE='1234.5678' D_KSRQ='2024-01-31T00:00:00'
+		B_OK='True' L_BIG='9007199254740993' c7='x' L_HIDE='7' EN_F='1.5E-3'/>
+	<z:row L_ID='2' VC_JGNAME='' D_KSRQ='2024-02-01T09:30:15Z' B_OK='false' M_JE='-0.5'/>
+	<z:row L_ID='3' D_KSRQ='2023-12-01' EN_F='-2'/>
+</rs:data>
+</xml>)";
+
+QString rowsetWith(const QString& schema, const QString& rows)
+{
+    return QStringLiteral(
+               "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+               " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+               "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>%1</s:ElementType></s:Schema>"
+               "<rs:data>%2</rs:data></xml>")
+        .arg(schema, rows);
+}
+
+const char* const kIntColumn = "<s:AttributeType name='L_ID'><s:datatype dt:type='int'/></s:AttributeType>";
+
+} // namespace
+
+class tst_rowsetxml : public QObject {
+    Q_OBJECT
+private slots:
+    void readsAnAnswer()
+    {
+        QString error;
+        RecordsetPtr rs = ReadRowsetXml(QString::fromUtf8(kAnswer), &error);
+        QVERIFY2(rs, qPrintable(error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(rs->FieldCount(), 10);
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->FieldType(0), adInteger);
+        QCOMPARE(rs->FieldType(1), adVarChar);
+        QCOMPARE(rs->Column(1).DefinedSize, 100);
+        QCOMPARE(rs->FieldType(2), adNumeric);
+        QCOMPARE(rs->Column(2).NumericScale, 6);
+        QCOMPARE(rs->Column(2).Precision, 18);
+        QCOMPARE(rs->FieldType(3), adCurrency);
+        QCOMPARE(rs->FieldType(4), adDBTimeStamp);
+        QCOMPARE(rs->FieldType(5), adBoolean);
+        QCOMPARE(rs->FieldType(6), adBigInt); // type on the AttributeType itself
+        QCOMPARE(rs->FieldName(7), QString("备注 (说明)"));
+        QCOMPARE(rs->FieldType(7), adVarWChar); // no type: text
+        QVERIFY(rs->FieldHidden(8));
+        QCOMPARE(rs->FieldType(8), adSmallInt);
+        QCOMPARE(rs->FieldType(9), adDouble);
+
+        rs->MoveFirst();
+        QCOMPARE(rs->Value("VC_JGNAME").ToString(), QString("甲 & 乙 <公司>"));
+        QCOMPARE(rs->Value("EN_NLL").ToDouble(), 0.0123456);
+        QCOMPARE(rs->Value("M_JE").CurrencyUnits(), qint64(12345678));
+        QCOMPARE(rs->Value("D_KSRQ").ToDateTime(), EncodeDate(2024, 1, 31));
+        QCOMPARE(rs->Value("B_OK").ToBool(), true);
+        QCOMPARE(rs->Value("L_BIG").ToInt64(), qint64(9007199254740993LL));
+        QCOMPARE(rs->Value("备注 (说明)").ToString(), QString("x"));
+        QCOMPARE(rs->Value("L_HIDE").ToInt(), 7);
+        QCOMPARE(rs->Value("EN_F").ToDouble(), 0.0015);
+        rs->MoveNext();
+        // "" is an empty text; an absent attribute is Null.
+        QVERIFY(!rs->Value("VC_JGNAME").IsNull());
+        QCOMPARE(rs->Value("VC_JGNAME").ToString(), QString());
+        QVERIFY(rs->Value("EN_NLL").IsNull());
+        QVERIFY(rs->Value("备注 (说明)").IsNull());
+        QCOMPARE(rs->Value("D_KSRQ").ToDateTime(), EncodeDateTime(2024, 2, 1, 9, 30, 15));
+        QCOMPARE(rs->Value("B_OK").ToBool(), false);
+        QCOMPARE(rs->Value("M_JE").CurrencyUnits(), qint64(-5000));
+        rs->MoveNext();
+        QCOMPARE(rs->Value("D_KSRQ").ToDateTime(), EncodeDate(2023, 12, 1));
+        QCOMPARE(rs->Value("EN_F").ToDouble(), -2.0);
+    }
+
+    void namespacesAreMatchedByUri()
+    {
+        // Other prefixes, a default namespace for the rows, and the data block rebinding.
+        const QString text = QStringLiteral(
+            "<xml xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:t='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+            " xmlns:r='urn:schemas-microsoft-com:rowset'>"
+            "<a:Schema><a:ElementType name='row'>"
+            "<a:AttributeType name='L_ID'><a:datatype t:type='int'/></a:AttributeType>"
+            "<a:AttributeType name='VC'/>"
+            "</a:ElementType></a:Schema>"
+            "<r:data xmlns:q='#RowsetSchema'><q:row L_ID='1' VC='a'/><row xmlns='#RowsetSchema' L_ID='2'/></r:data></xml>");
+        QString error;
+        RecordsetPtr rs = ReadRowsetXml(text, &error);
+        QVERIFY2(rs, qPrintable(error));
+        QCOMPARE(rs->FieldType(0), adInteger);
+        QCOMPARE(rs->RecordCount(), 2);
+        QCOMPARE(rs->ValueAt(1, 0).ToInt(), 2);
+
+        // The usual prefixes bound to other URIs are not the rowset's.
+        const QString decoy = QString::fromUtf8(kAnswer).replace("xmlns:s='uuid:BDC6E3F0", "xmlns:s='uuid:0DC6E3F0");
+        QVERIFY(!ReadRowsetXml(decoy, &error));
+        QVERIFY2(error.contains("s:Schema"), qPrintable(error));
+        const QString otherRows = QString::fromUtf8(kAnswer).replace("xmlns:z='#RowsetSchema'", "xmlns:z='#Other'");
+        rs = ReadRowsetXml(otherRows, &error);
+        QVERIFY2(rs, qPrintable(error));
+        QCOMPARE(rs->RecordCount(), 0);
+    }
+
+    void refusesBadAnswers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not XML") << "<xml><rs:data>" << "不是有效的 XML";
+        QTest::newRow("empty") << "" << "不是有效的 XML";
+        QTest::newRow("error text") << "Error: 无权限" << "不是有效的 XML";
+        QTest::newRow("wrong root") << "<root/>" << "根元素";
+        QTest::newRow("no schema") << "<xml/>" << "s:Schema";
+        QTest::newRow("undeclared attribute") << rowsetWith(kIntColumn, "<z:row L_ID='1' L_X='2'/>") << "L_X";
+        QTest::newRow("text in integer") << rowsetWith(kIntColumn, "<z:row L_ID='1x'/>") << "L_ID";
+        QTest::newRow("empty integer") << rowsetWith(kIntColumn, "<z:row L_ID=''/>") << "整数";
+        QTest::newRow("integer overflow") << rowsetWith(kIntColumn, "<z:row L_ID='99999999999999999999'/>") << "整数";
+        QTest::newRow("bad date")
+            << rowsetWith("<s:AttributeType name='D'><s:datatype dt:type='dateTime'/></s:AttributeType>", "<z:row D='2024-02-30'/>")
+            << "日期";
+        QTest::newRow("bad time")
+            << rowsetWith("<s:AttributeType name='D'><s:datatype dt:type='dateTime'/></s:AttributeType>", "<z:row D='2024-02-01T25:00:00'/>")
+            << "日期";
+        QTest::newRow("bad boolean")
+            << rowsetWith("<s:AttributeType name='B'><s:datatype dt:type='boolean'/></s:AttributeType>", "<z:row B='yes'/>")
+            << "逻辑值";
+        QTest::newRow("not finite")
+            << rowsetWith("<s:AttributeType name='F'><s:datatype dt:type='float'/></s:AttributeType>", "<z:row F='inf'/>")
+            << "数字";
+        QTest::newRow("duplicate column")
+            << rowsetWith(QString(kIntColumn) + kIntColumn, "") << "重复";
+        QTest::newRow("nameless column") << rowsetWith("<s:AttributeType/>", "") << "名称";
+    }
+    void refusesBadAnswers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QString error;
+        QVERIFY(!ReadRowsetXml(text, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!ReadRowsetXml(text)); // no error slot: still refused, no crash
+    }
+
+    void roundTrip()
+    {
+        auto rs = _Recordset::Create();
+        rs->AddColumn("L_ID", adInteger);
+        rs->AddColumn("VC_TEXT", adVarWChar, 0, 0, false, 200);
+        rs->AddColumn("金额 (元)", adCurrency);
+        rs->AddColumn("EN_NLL", adNumeric, 18, 6);
+        rs->AddColumn("D_TS", adDBTimeStamp);
+        rs->AddColumn("D_DAY", adDBDate);
+        rs->AddColumn("B_OK", adBoolean);
+        rs->AddColumn("L_BIG", adBigInt);
+        rs->AddColumn("EN_F", adDouble);
+        rs->AddColumn("c2", adVarWChar, 0, 0, true); // collides with the generated name of column 2
+        rs->AddColumn("VC_LONG", adLongVarWChar);
+        const QString nasty = QString::fromUtf8("'\"&<>\t\n\r\x01 末尾空格 😀 ]]> ");
+        rs->AppendRow({1, nasty, Variant::FromCurrency(-12.3456), 0.123456, Variant::FromDate(EncodeDateTime(2024, 2, 29, 23, 59, 58, 250)),
+                       Variant::FromDate(EncodeDate(1899, 12, 29)), true, qint64(-9007199254740993LL), 0.1, "h", "长文本"});
+        rs->AppendRow({2, "", Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), false, Variant::Null(), 1e-300, "", Variant::Null()});
+        rs->AppendRow({3, Variant::Null(), 0, -1, Variant::FromDate(EncodeDate(2000, 1, 1)), Variant::FromDate(EncodeDate(9999, 12, 31)),
+                       Variant::Null(), 0, -0.0, Variant::Null(), ""});
+
+        const QString xml = WriteRowsetXml(*rs);
+        QString error;
+        RecordsetPtr back = ReadRowsetXml(xml, &error);
+        QVERIFY2(back, qPrintable(error + "\n" + xml));
+        QCOMPARE(back->FieldCount(), rs->FieldCount());
+        QCOMPARE(back->RecordCount(), 3);
+        for (int c = 0; c < rs->FieldCount(); ++c) {
+            QCOMPARE(back->FieldName(c), rs->FieldName(c));
+            QCOMPARE(back->FieldType(c), rs->FieldType(c));
+            QCOMPARE(back->FieldHidden(c), rs->FieldHidden(c));
+            QCOMPARE(back->Column(c).Precision, rs->Column(c).Precision);
+            QCOMPARE(back->Column(c).NumericScale, rs->Column(c).NumericScale);
+            for (int p = 0; p < 3; ++p) {
+                const Variant a = rs->ValueAt(p, c), b = back->ValueAt(p, c);
+                QVERIFY2(a.IsNull() == b.IsNull() && a == b && a.Type() == b.Type(),
+                         qPrintable(QString("%1 row %2: %3 vs %4").arg(rs->FieldName(c)).arg(p).arg(a.ToString(), b.ToString())));
+            }
+        }
+        QVERIFY(!back->ValueAt(1, 1).IsNull()); // "" stays a text
+        QVERIFY(back->ValueAt(2, 1).IsNull());  // Null stays Null
+        // Nothing raw that would change the markup.
+        QVERIFY(!xml.contains("]]>"));
+        QVERIFY(!xml.contains('\x01'));
+    }
+
+    void writerWritesTheView()
+    {
+        RecordsetPtr rs = ReadRowsetXml(QString::fromUtf8(kAnswer));
+        QVERIFY(rs);
+        rs->SetFilter("L_ID >= 2");
+        rs->SetSort("L_ID DESC");
+        RecordsetPtr back = ReadRowsetXml(WriteRowsetXmlUtf8(*rs));
+        QVERIFY(back);
+        QCOMPARE(back->RecordCount(), 2);
+        QCOMPARE(back->ValueAt(0, 0).ToInt(), 3);
+        QCOMPARE(back->ValueAt(1, 0).ToInt(), 2);
+    }
+};
+
+QTEST_MAIN(tst_rowsetxml)
+#include "tst_rowsetxml.moc"
