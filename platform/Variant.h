@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QMetaType>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
@@ -46,6 +47,9 @@ public:
     Variant(const QString& s) : m_type(VarType::String) { new (&m_s) QString(s); }
     Variant(QString&& s) noexcept : m_type(VarType::String) { new (&m_s) QString(std::move(s)); }
     Variant(const char* utf8) : m_type(VarType::String) { new (&m_s) QString(QString::fromUtf8(utf8)); }
+    // Any other pointer would silently become a Boolean.
+    template <class T> Variant(const T*) = delete;
+    Variant(std::nullptr_t) = delete;
     Variant(const QList<Variant>& elements); // an array indexed from 0
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept;
