@@ -35,8 +35,12 @@ TkvComboBoxValue::TkvComboBoxValue(QWidget* parent) : TkvCustomComboBox(parent)
 
 void TkvComboBoxValue::AddItemValue(const QString& text, const QString& value)
 {
+    // Adding an item chooses nothing (the list widget would choose the first one).
+    const int before = ItemIndex();
     m_values.Add(value);
     Items().Add(text);
+    if (ItemIndex() != before)
+        SetItemIndex(before);
 }
 
 QString TkvComboBoxValue::Value() const
