@@ -305,9 +305,14 @@ void TBaseDialogForm::MarkChangedControls(const RecordsetPtr& recordset, const Q
         case Kind::HostDatePicker: {
             auto* p = qobject_cast<TkvfCommonCalendar*>(c);
             const TDateTime d = kvVarToDateTime(v);
-            const Variant shown = d == 0 ? Variant::Null()
-                                         : Variant(p->Kind() == dtkTime ? kvTimeToStr(d) : kvDateToStr(d));
-            unchanged = VarCompareValue(shown, p->Value()) == 0;
+            // Both sides as the picker shows them: a date (or a time) as text, or Null.
+            auto asShown = [p](TDateTime t) {
+                return Variant(p->Kind() == dtkTime ? kvTimeToStr(t) : kvDateToStr(t));
+            };
+            const Variant field = d == 0 ? Variant::Null() : asShown(d);
+            const Variant value = p->Value();
+            const Variant picker = value.IsNullOrEmpty() ? Variant::Null() : asShown(kvVarToDateTime(value));
+            unchanged = VarCompareValue(field, picker) == 0;
             break;
         }
         case Kind::MonthCalendar: {

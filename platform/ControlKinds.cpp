@@ -15,6 +15,16 @@
 
 namespace {
 const char* const kTabOrderKey = "_kvTabOrder";
+const char* const kTabStopKey = "_kvTabStop";
+
+// The widget that takes the focus for a control: the end of its focus-proxy chain.
+const QWidget* FocusTarget(const QWidget* control)
+{
+    const QWidget* w = control;
+    for (int guard = 0; w->focusProxy() && guard < 8; ++guard)
+        w = w->focusProxy();
+    return w;
+}
 
 bool IsGraphicControl(const QWidget* control)
 {
@@ -42,7 +52,7 @@ QList<QWidget*> InTabOrder(const QWidget* parent)
 void CollectChain(const QWidget* parent, QList<QWidget*>& chain)
 {
     for (QWidget* w : InTabOrder(parent)) {
-        if (w->focusPolicy() != Qt::NoFocus)
+        if (FocusTarget(w)->focusPolicy() != Qt::NoFocus)
             chain.append(w);
         if (IsContainer(w))
             CollectChain(w, chain);
@@ -86,20 +96,26 @@ bool CanFocus(const QWidget* control)
     if (!control)
         return false;
     const QWidget* window = control->window();
-    return control->isVisibleTo(window) && control->isEnabledTo(window) && control->isEnabled() &&
-           control->focusPolicy() != Qt::NoFocus;
+    return control->isVisibleTo(window) && control->isEnabledTo(window) && control->isEnabled();
 }
 
 bool TabStop(const QWidget* control)
 {
-    return (control->focusPolicy() & Qt::TabFocus) != 0;
+    const QVariant own = control->property(kTabStopKey);
+    if (own.isValid())
+        return own.toBool();
+    return (FocusTarget(control)->focusPolicy() & Qt::TabFocus) != 0;
 }
 
 void SetTabStop(QWidget* control, bool tabStop)
 {
-    if (control->focusPolicy() == Qt::NoFocus)
+    if (FocusTarget(control)->focusPolicy() == Qt::NoFocus)
         return;   // controls that never take the focus stay so
-    control->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    // A composite control (a date picker) hands the focus to an inner widget that it may
+    // exchange, so its tab stop is kept on the control itself.
+    control->setProperty(kTabStopKey, tabStop);
+    if (control->focusPolicy() != Qt::NoFocus)
+        control->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int TabOrder(const QWidget* control)
