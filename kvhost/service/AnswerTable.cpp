@@ -15,40 +15,55 @@ DataTypeEnum columnType(AnswerTable::Kind kind)
     }
     return adVarWChar;
 }
+
+const qint64 kEpochJulianDay = QDate(1899, 12, 30).toJulianDay();
 } // namespace
 
-QString AnswerTable::ToRowsetXml() const
+AnswerTable::AnswerTable(const QList<Column>& columns) : m_rs(std::make_unique<_Recordset>())
 {
-    _Recordset rs;
-    for (const Column& c : m_columns)
-        rs.AddColumn(c.name, columnType(c.kind));
-    rs.Reserve(int(m_rows.size()));
-    for (const QList<Variant>& row : m_rows)
-        rs.AppendRow(row);
-    return WriteRowsetXml(rs);
+    for (const Column& c : columns)
+        m_rs->AddColumn(c.name, columnType(c.kind));
 }
 
-Variant AnswerTable::TextOrNull(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() ? Variant::Null() : Variant(v.toString());
-}
+AnswerTable::~AnswerTable() = default;
+AnswerTable::AnswerTable(AnswerTable&&) noexcept = default;
+AnswerTable& AnswerTable::operator=(AnswerTable&&) noexcept = default;
 
-TDateTime AnswerTable::ToDateTime(const QDate& d)
-{
-    static const QDate epoch(1899, 12, 30);
-    return TDateTime(epoch.daysTo(d));
-}
+void AnswerTable::AddRow(const QList<Variant>& values) { m_rs->AppendRow(values); }
+void AnswerTable::Reserve(int rows) { m_rs->Reserve(rows); }
+int AnswerTable::NewRow() { return m_rs->AddNullRow(); }
+void AnswerTable::SetNull(int row, int col) { m_rs->SetCellNull(row, col); }
+void AnswerTable::SetInt(int row, int col, qint64 value) { m_rs->SetCellInt(row, col, value); }
+void AnswerTable::SetNumber(int row, int col, double value) { m_rs->SetCellDouble(row, col, value); }
+void AnswerTable::SetDate(int row, int col, TDateTime value) { m_rs->SetCellDouble(row, col, value); }
+void AnswerTable::SetText(int row, int col, const QString& value) { m_rs->SetCellText(row, col, value); }
+int AnswerTable::RowCount() const { return m_rs->RecordCount(); }
+
+QString AnswerTable::ToRowsetXml() const { return WriteRowsetXml(*m_rs); }
+
+TDateTime AnswerTable::ToDateTime(const QDate& d) { return TDateTime(d.toJulianDay() - kEpochJulianDay); }
 
 TDateTime AnswerTable::ToDateTime(const QDateTime& dt)
 {
-    const QTime t = dt.time();
-    return ToDateTime(dt.date()) + (t.msecsSinceStartOfDay() / 86400000.0);
+    return ToDateTime(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-Variant AnswerTable::DateOrNull(const QString& isoDate)
+bool AnswerTable::IsoDateToDateTime(const QString& text, TDateTime& out)
 {
-    if (isoDate.isEmpty())
-        return Variant::Null();
-    const QDate d = QDate::fromString(isoDate, Qt::ISODate);
-    return d.isValid() ? Variant::FromDate(ToDateTime(d)) : Variant::Null();
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < lengths[p]; ++i) {
+            const QChar c = text[starts[p] + i];
+            if (!c.isDigit())
+                return false;
+            parts[p] = parts[p] * 10 + c.digitValue();
+        }
+    const QDate d(parts[0], parts[1], parts[2]);
+    if (!d.isValid())
+        return false;
+    out = ToDateTime(d);
+    return true;
 }

@@ -1,13 +1,16 @@
 #pragma once
-// The rows a business method answers with, before they become the rowset XML text that the
-// plug-in's record sets read.
+// The rows a business method answers with, kept in a record set from the first row on, so that
+// writing the rowset XML text that the plug-in reads is the only further step.
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringList>
+#include <memory>
+
 #include "Variant.h"
+
+class _Recordset;
 
 class AnswerTable {
 public:
@@ -17,24 +20,32 @@ public:
         Kind kind;
     };
 
-    explicit AnswerTable(QList<Column> columns) : m_columns(std::move(columns)) {}
+    explicit AnswerTable(const QList<Column>& columns);
+    ~AnswerTable();
+    AnswerTable(AnswerTable&&) noexcept;
+    AnswerTable& operator=(AnswerTable&&) noexcept;
 
     // Values follow the columns; Variant::Null() is a Null field, dates are TDateTime values.
-    void AddRow(QList<Variant> values) { m_rows.append(std::move(values)); }
-    void Reserve(qsizetype rows) { m_rows.reserve(rows); }
+    void AddRow(const QList<Variant>& values);
+    void Reserve(int rows);
 
-    const QList<Column>& Columns() const { return m_columns; }
-    const QList<QList<Variant>>& Rows() const { return m_rows; }
-    qsizetype RowCount() const { return m_rows.size(); }
+    // Cell by cell, for long answers: a new row of Null fields, then its values.
+    int NewRow();
+    void SetNull(int row, int col);
+    void SetInt(int row, int col, qint64 value);
+    void SetNumber(int row, int col, double value);
+    void SetDate(int row, int col, TDateTime value);
+    void SetText(int row, int col, const QString& value);
 
+    int RowCount() const;
+    const _Recordset& Recordset() const { return *m_rs; }
     QString ToRowsetXml() const;
 
-    static Variant TextOrNull(const QVariant& v);
-    static Variant DateOrNull(const QString& isoDate); // "yyyy-mm-dd" or null/empty
     static TDateTime ToDateTime(const QDate& d);
     static TDateTime ToDateTime(const QDateTime& dt);
+    // "yyyy-mm-dd" as stored by the host; false for anything else.
+    static bool IsoDateToDateTime(const QString& text, TDateTime& out);
 
 private:
-    QList<Column> m_columns;
-    QList<QList<Variant>> m_rows;
+    std::unique_ptr<_Recordset> m_rs;
 };

@@ -1,6 +1,7 @@
 #include "InterestSettings.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
@@ -521,29 +522,60 @@ AnswerTable InterestSettings::List(int op, const ParamText& p)
         "WITH shown AS (SELECT s.l_id, s.l_ztbh, s.l_state, %1"
         " CASE WHEN %2 THEN p.vc_llr ELSE s.vc_llr END AS vc_llr, s.vc_fhr"
         " FROM subintr s LEFT JOIN subintr_pending p ON p.l_id = s.l_id WHERE s.l_ztbh = ?) "
-        "SELECT v.l_id, v.l_ztbh, v.d_ksrq, v.d_jsrq, v.vc_jgid, v.vc_jgmc, v.vc_jxlx, v.l_zhlx,"
-        " v.l_jxts, v.l_njxts, v.en_nll, v.vc_jfkm, v.vc_dfkm, jf.vc_name, df.vc_name,"
-        " v.vc_llr, v.vc_fhr, v.l_state "
-        "FROM shown v"
-        " LEFT JOIN subjects jf ON jf.l_ztbh = v.l_ztbh AND jf.vc_ywlb = '2005' AND jf.vc_code = v.vc_jfkm"
-        " LEFT JOIN subjects df ON df.l_ztbh = v.l_ztbh AND df.vc_ywlb = '2005' AND df.vc_code = v.vc_dfkm"
-        " WHERE v.d_jsrq IS NULL OR v.d_jsrq >= ? ORDER BY v.l_id").arg(shown, useMaker);
-    QSqlQuery q = m_db.Run(sql, {book, isoDate(date)});
+        "SELECT l_id, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, l_jxts, l_njxts, en_nll,"
+        " vc_jfkm, vc_dfkm, vc_llr, vc_fhr, l_state FROM shown"
+        " WHERE d_jsrq IS NULL OR d_jsrq >= ? ORDER BY l_id").arg(shown, useMaker);
+
+    // A book has few subjects: their names come from a table in memory, not a join per row.
+    QHash<QString, QString> subjectNames;
+    {
+        QSqlQuery names = m_db.Run("SELECT vc_code, vc_name FROM subjects WHERE l_ztbh = ? AND vc_ywlb = '2005'", {book});
+        while (names.next())
+            subjectNames.insert(names.value(0).toString(), names.value(1).toString());
+    }
 
     AnswerTable t(settingColumns(false));
-    auto text = [&](int i) { return q.isNull(i) ? Variant::Null() : Variant(q.value(i).toString()); };
-    auto date_ = [&](int i) {
-        return q.isNull(i) ? Variant::Null()
-                           : Variant::FromDate(AnswerTable::ToDateTime(
-                                 QDate::fromString(q.value(i).toString(), Qt::ISODate)));
+    QSqlQuery q = m_db.Run(sql, {book, isoDate(date)});
+    enum { cId, cKsrq, cJsrq, cJgid, cJgmc, cJxlx, cZhlx, cJxts, cNjxts, cNll, cJfkm, cDfkm, cLlr, cFhr, cState };
+    auto text = [&](int row, int col, int field) {
+        const QVariant v = q.value(field);
+        if (v.isNull())
+            t.SetNull(row, col);
+        else
+            t.SetText(row, col, v.toString());
+    };
+    auto date_ = [&](int row, int col, int field) {
+        const QVariant v = q.value(field);
+        TDateTime dt = 0;
+        if (!v.isNull() && AnswerTable::IsoDateToDateTime(v.toString(), dt))
+            t.SetDate(row, col, dt);
+    };
+    auto subject = [&](int row, int col, int field) {
+        const auto it = subjectNames.constFind(q.value(field).toString());
+        if (it != subjectNames.constEnd())
+            t.SetText(row, col, *it);
     };
     while (q.next()) {
-        const Variant jgid = text(4);
-        t.AddRow({Variant(q.value(0).toInt()), Variant(q.value(1).toInt()), date_(2), date_(3),
-                  jgid, jgid, text(5), text(6), Variant(q.value(7).toInt()),
-                  Variant(q.value(8).toInt()), Variant(q.value(9).toInt()),
-                  Variant(q.value(10).toDouble()), text(11), text(12), text(13), text(14),
-                  text(15), text(16), Variant(q.value(17).toInt())});
+        const int r = t.NewRow();
+        t.SetInt(r, 0, q.value(cId).toInt());
+        t.SetInt(r, 1, book);
+        date_(r, 2, cKsrq);
+        date_(r, 3, cJsrq);
+        text(r, 4, cJgid);
+        text(r, 5, cJgid);
+        text(r, 6, cJgmc);
+        text(r, 7, cJxlx);
+        t.SetInt(r, 8, q.value(cZhlx).toInt());
+        t.SetInt(r, 9, q.value(cJxts).toInt());
+        t.SetInt(r, 10, q.value(cNjxts).toInt());
+        t.SetNumber(r, 11, q.value(cNll).toDouble());
+        text(r, 12, cJfkm);
+        text(r, 13, cDfkm);
+        subject(r, 14, cJfkm);
+        subject(r, 15, cDfkm);
+        text(r, 16, cLlr);
+        text(r, 17, cFhr);
+        t.SetInt(r, 18, q.value(cState).toInt());
     }
     return t;
 }
