@@ -1,0 +1,207 @@
+// The exact texts of the interest-setting messages and how a failed message is reported.
+#include <QtTest>
+
+#include "DateUtils.h"
+#include "MsgBoxResponder.h"
+#include "RowsetBuilder.h"
+#include "ScriptedHost.h"
+#include "XMLOperator.h"
+#include "kvSUBINTRMessages.h"
+
+namespace {
+TSubIntrSaveValues GeneralOpenEnded()
+{
+    TSubIntrSaveValues v;
+    v.id = 0;
+    v.verify = true;
+    v.ztbh = "5";
+    v.begin = EncodeDate(2024, 1, 1);
+    v.jgid = "ALL";
+    v.jgmc = "<通用配置>";
+    v.zhlx = "1";
+    v.jfkm = "1132";
+    v.dfkm = "6011";
+    v.nll = 1.5;
+    v.jxts = 30;
+    v.jxlx = "1";
+    v.njxts = 360;
+    v.ztmc = "甲&乙基金";
+    v.jxlxmc = "申购";
+    return v;
+}
+} // namespace
+
+class tst_messages : public QObject {
+    Q_OBJECT
+private slots:
+    void stateTexts()
+    {
+        QCOMPARE(SubIntrStateTexts(), QStringList({"未复核", "复核", "新增", "修改", "删除", "作废"}));
+        QCOMPARE(SubIntrStateText(ssModified), QString("修改"));
+        QCOMPARE(SubIntrStateText(6), QString());
+        QCOMPARE(SubIntrStateText(-1), QString());
+    }
+
+    void parameterTexts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("list query, book 5, verification on")
+            << SubIntrListQuery("5", EncodeDate(2024, 3, 5) + 0.5, true)
+            << "<param ztbh=\"5\" date=\"20240305\" verify=\"1\"/>";
+        QTest::newRow("list query, verification off")
+            << SubIntrListQuery("12", EncodeDate(1999, 12, 31), false)
+            << "<param ztbh=\"12\" date=\"19991231\" verify=\"0\"/>";
+        QTest::newRow("view, verification on, edit")
+            << SubIntrViewParams(3, 5, true, TSubIntrViewAction::Edit)
+            << "<Params ID=\"3\" ztbh=\"5\" verify=\"1\" Action=\"Edit\"/>";
+        QTest::newRow("view, verification on, view")
+            << SubIntrViewParams("3", "5", true, TSubIntrViewAction::View)
+            << "<Params ID=\"3\" ztbh=\"5\" verify=\"1\" Action=\"View\"/>";
+        QTest::newRow("view, verification off: no action")
+            << SubIntrViewParams(3, 5, false, TSubIntrViewAction::Edit)
+            << "<Params ID=\"3\" ztbh=\"5\" verify=\"0\"/>";
+        QTest::newRow("verify") << SubIntrVerifyParams(3, 5) << "<Params id=\"3\" ztbh=\"5\"/>";
+        QTest::newRow("undo") << SubIntrUndoParams(3.0, 5) << "<Params id=\"3\" ztbh=\"5\"/>";
+        QTest::newRow("delete, verification off") << SubIntrDeleteParams(false, 3, 5)
+                                                  << "<Params verify=\"0\" id=\"3\" ztbh=\"5\"/>";
+        QTest::newRow("delete, verification on") << SubIntrDeleteParams(true, 3, 5)
+                                                 << "<Params verify=\"1\" id=\"3\" ztbh=\"5\"/>";
+        QTest::newRow("book name") << SubIntrBookNameQuery("5") << "<param ZTBH=\"5\"/>";
+        QTest::newRow("books") << SubIntrBooksQuery() << "<Param FundID=\"\"/>";
+        QTest::newRow("subjects") << SubIntrSubjectsQuery("5") << "<param FundID=\"5\" YWLB = \"2005\"/>";
+        QTest::newRow("subject picker")
+            << SubIntrSelectKMParams("", "5", "True", "2")
+            << "<Params KM=\"\" FundID=\"5\" LeafOnly=\"True\" Ywlb=\"2005\" Jdfx=\"2\"/>";
+        QTest::newRow("subject picker escapes code and book")
+            << SubIntrSelectKMParams("a\"b", "5&", "True", "1")
+            << "<Params KM=\"a&quot;b\" FundID=\"5&amp;\" LeafOnly=\"True\" Ywlb=\"2005\" Jdfx=\"1\"/>";
+    }
+    void parameterTexts()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    // The general, open-ended setting with a rate of 1.5 % and a book name with an ampersand.
+    void saveMessage()
+    {
+        const QString text = SubIntrSaveParams(GeneralOpenEnded());
+        QCOMPARE(text, QString("<Param ID=\"0\" verify=\"1\" ztbh=\"5\" begin=\"2024-01-01\" end=\"\" jgid=\"ALL\" "
+                               "zhlx=\"1\" jfkm=\"1132\" dfkm=\"6011\" nll=\"1.5\" jxts=\"30\" jxlx=\"1\" "
+                               "njxts=\"360\" VC_ZTMC=\"甲&amp;乙基金\" JGMC=\"通用配置\" JXLXMC=\"申购\" />"));
+        const TXMLOperator parsed(text);
+        QVERIFY(parsed.IsValid());
+        QCOMPARE(parsed.GetElementAttr("", "VC_ZTMC").ToString(), QString("甲&乙基金"));
+    }
+
+    // A distributor's own name and an end date; markup and placeholders in values stay text.
+    void saveMessageEscapesEveryValue()
+    {
+        TSubIntrSaveValues v = GeneralOpenEnded();
+        v.id = 17;
+        v.verify = false;
+        v.hasEnd = true;
+        v.end = EncodeDate(2024, 12, 31);
+        v.jgid = "001";
+        v.jgmc = "直销<'A'>";
+        v.jfkm = "%1%10";
+        v.nll = 0.1;
+        const QString text = SubIntrSaveParams(v);
+        const TXMLOperator parsed(text);
+        QVERIFY2(parsed.IsValid(), qPrintable(text));
+        QCOMPARE(parsed.GetElementAttr("", "ID").ToString(), QString("17"));
+        QCOMPARE(parsed.GetElementAttr("", "verify").ToString(), QString("0"));
+        QCOMPARE(parsed.GetElementAttr("", "end").ToString(), QString("2024-12-31"));
+        QCOMPARE(parsed.GetElementAttr("", "JGMC").ToString(), QString("直销<'A'>"));
+        QCOMPARE(parsed.GetElementAttr("", "jfkm").ToString(), QString("%1%10"));
+        QCOMPARE(parsed.GetElementAttr("", "nll").ToString(), QString("0.1"));
+        QVERIFY(text.contains("JGMC=\"直销&lt;&apos;A&apos;&gt;\""));
+    }
+
+    // A batch of three deletions: one element, verify kept first, id and ztbh replaced.
+    void batchOfDeletions()
+    {
+        TSubIntrBatchParams batch(TSubIntrBatchParams::Delete, true);
+        QStringList sent;
+        const QList<QPair<int, int>> keys{{1, 5}, {2, 5}, {9, 6}};
+        for (const auto& [id, ztbh] : keys)
+            sent << batch.For(id, ztbh);
+        QCOMPARE(sent, QStringList({"<Params verify=\"1\" id=\"1\" ztbh=\"5\"/>",
+                                    "<Params verify=\"1\" id=\"2\" ztbh=\"5\"/>",
+                                    "<Params verify=\"1\" id=\"9\" ztbh=\"6\"/>"}));
+        TSubIntrBatchParams verify(TSubIntrBatchParams::Verify, true);
+        verify.For(1, 5);
+        QCOMPARE(verify.For(2, 6), QString("<Params id=\"2\" ztbh=\"6\"/>"));
+    }
+
+    // Failure boxes: caption and icon of the message, shown always or only with a text.
+    void failureReporting_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("list, empty text, always") << 0 << "" << true << "获取TA申购款计息数据错误" << 16;
+        QTest::newRow("list with text") << 0 << "超时" << true << "获取TA申购款计息数据错误" << 16;
+        QTest::newRow("delete, empty text") << 1 << "" << false << "" << 0;
+        QTest::newRow("delete with text") << 1 << "已复核" << true << "删除TA申购款计息条目" << 48;
+        QTest::newRow("distributors in dialog, narrow") << 2 << "" << true << "填充销售商" << 16;
+        QTest::newRow("subjects with text, narrow") << 3 << "无科目" << true << "获取会计科目信息" << 48;
+    }
+    void failureReporting()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, error);
+        QFETCH(bool, shown);
+        QFETCH(QString, caption);
+        QFETCH(int, flags);
+        const TSubIntrMessage messages[] = {SubIntrMsg::GetList, SubIntrMsg::Delete,
+                                            SubIntrMsg::DistributorsInDialog, SubIntrMsg::Subjects};
+        const TSubIntrMessage& msg = messages[which];
+        ScriptedHost host;
+        MsgBoxResponder boxes;
+        boxes.SetDefaultAnswer(IDOK);
+        host.Fail(msg.method, error, -2);
+        RecordsetPtr rows = MakeRecordset({"a"}, {{"stale"}});
+        QCOMPARE(SendSubIntrMessage(msg, "<Params/>", rows), -2);
+        QVERIFY(!rows);
+        QCOMPARE(host.Calls().size(), 1);
+        QCOMPARE(host.Calls()[0].wide, msg.wide);
+        QCOMPARE(boxes.Count(), shown ? 1 : 0);
+        if (shown) {
+            QCOMPARE(boxes.Last().text, error);
+            QCOMPARE(boxes.Last().caption, caption);
+            QCOMPARE(boxes.Last().flags, flags);
+        }
+    }
+
+    // A successful answer gives its rows; an empty one or one that is no rowset gives none.
+    void answerRows()
+    {
+        ScriptedHost host;
+        MsgBoxResponder boxes; // none expected
+        RecordsetPtr rows;
+        host.Answer("Get_TAXss_List", MakeRowsetXml({"vc_jgdm", "vc_jgmc"}, {{"001", "直销"}, {"002", "银行"}}));
+        QCOMPARE(SendSubIntrMessage(SubIntrMsg::DistributorsInList, "", rows), 0);
+        QVERIFY(rows);
+        QCOMPARE(rows->RecordCount(), 2);
+        QVERIFY(!host.Calls().last().wide);
+        host.Answer("Get_TAXss_List", "");
+        QCOMPARE(SendSubIntrMessage(SubIntrMsg::DistributorsInList, "", rows), 0);
+        QVERIFY(!rows);
+        host.Answer("Get_TAXss_List", "<oops>");
+        QCOMPARE(SendSubIntrMessage(SubIntrMsg::DistributorsInList, "", rows), 0);
+        QVERIFY(!rows);
+        host.Answer("Add_SUBINTR_Item", "", 41);
+        QString answer;
+        QCOMPARE(SendSubIntrMessage(SubIntrMsg::Add, SubIntrSaveParams(GeneralOpenEnded()), answer), 41);
+        QVERIFY(host.Calls().last().wide);
+        QCOMPARE(boxes.Count(), 0);
+    }
+};
+
+QTEST_MAIN(tst_messages)
+#include "tst_messages.moc"
