@@ -46,6 +46,9 @@ TSelectForm::TSelectForm(QWidget* owner) : TBaseDialogForm(owner, DeferCreate{})
 {
     Ui::SelectForm::setupUi(this);
     setObjectName(QStringLiteral("SelectForm"));
+    // The foot strip and its anchored buttons follow the new width before their own
+    // positions are set below.
+    RealignControls(this);
     setPosition(poScreenCenter);
     QFont formFont(QStringLiteral("MS Sans Serif"));
     formFont.setPixelSize(11);

@@ -133,7 +133,9 @@ void TForm::SetBounds(int left, int top, int width, int height)
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    setGeometry(left, top, width, height);
+    // Left and Top are the window's outer corner, as the frame is placed.
+    resize(width, height);
+    move(left, top);
     ApplyBorder();
     RealignControls(this);
 }
