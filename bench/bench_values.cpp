@@ -63,7 +63,15 @@ int main()
     }
     const double copyOurs = seconds([&] { std::vector<Variant> c(cells); g_sink = c.size(); });
     const double copyBase = seconds([&] { std::vector<QVariant> c(qcells); g_sink = c.size(); });
-    report("copy 100000 x 16 cells", copyOurs, copyBase, kCells, "cell");
+    report("copy 100000 x 16 cells into a new table", copyOurs, copyBase, kCells, "cell");
+    {
+        // Without the new table's page faults: the cost of the copies themselves.
+        std::vector<Variant> dst(kCells);
+        std::vector<QVariant> qdst(kCells);
+        const double ours = seconds([&] { std::copy(cells.begin(), cells.end(), dst.begin()); g_sink = dst.size(); });
+        const double base = seconds([&] { std::copy(qcells.begin(), qcells.end(), qdst.begin()); g_sink = qdst.size(); });
+        report("copy-assign 100000 x 16 cells", ours, base, kCells, "cell");
+    }
 
     const double textOurs = seconds([&] { size_t n = 0; for (const Variant& v : cells) n += v.ToString().size(); g_sink = n; });
     const double textBase = seconds([&] { size_t n = 0; for (const QVariant& v : qcells) n += v.toString().size(); g_sink = n; });

@@ -57,19 +57,7 @@ Variant::Variant(const QList<Variant>& elements) : m_type(VarType::Array)
     m_a->elements = elements;
 }
 
-Variant::Variant(const Variant& other) : m_type(VarType::Unassigned)
-{
-    m_i = 0;
-    copyFrom(other);
-}
-
-Variant::Variant(Variant&& other) noexcept : m_type(VarType::Unassigned)
-{
-    m_i = 0;
-    moveFrom(other);
-}
-
-Variant& Variant::operator=(const Variant& other)
+Variant& Variant::assignSlow(const Variant& other)
 {
     if (this != &other) {
         Variant copy(other); // keeps *this valid if other is an element of this array
@@ -79,7 +67,7 @@ Variant& Variant::operator=(const Variant& other)
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept
+Variant& Variant::moveAssignSlow(Variant& other) noexcept
 {
     if (this != &other) {
         Variant taken(std::move(other));
@@ -117,26 +105,6 @@ void Variant::copyFrom(const Variant& other)
         break;
     }
     m_type = other.m_type;
-}
-
-// *this is Unassigned on entry; other is Unassigned on exit.
-void Variant::moveFrom(Variant& other) noexcept
-{
-    switch (other.m_type) {
-    case VarType::String:
-        new (&m_s) QString(std::move(other.m_s));
-        other.m_s.~QString();
-        break;
-    case VarType::Array:
-        m_a = other.m_a;
-        break;
-    default:
-        std::memcpy(static_cast<void*>(&m_i), &other.m_i, sizeof(m_i));
-        break;
-    }
-    m_type = other.m_type;
-    other.m_type = VarType::Unassigned;
-    other.m_i = 0;
 }
 
 void Variant::detachArray()

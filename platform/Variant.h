@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -51,11 +52,45 @@ public:
     template <class T> Variant(const T*) = delete;
     Variant(std::nullptr_t) = delete;
     Variant(const QList<Variant>& elements); // an array indexed from 0
-    Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
-    ~Variant() { release(); }
-    Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    // Scalars copy as plain bits inline; text and arrays take the out-of-line path.
+    Variant(const Variant& other) : m_type(other.m_type)
+    {
+        if (other.ownsData()) {
+            m_type = VarType::Unassigned;
+            m_i = 0;
+            copyFrom(other);
+        } else {
+            std::memcpy(static_cast<void*>(&m_i), &other.m_i, sizeof m_i);
+        }
+    }
+    Variant(Variant&& other) noexcept : m_type(VarType::Unassigned)
+    {
+        m_i = 0;
+        moveFrom(other);
+    }
+    ~Variant()
+    {
+        if (ownsData())
+            release();
+    }
+    Variant& operator=(const Variant& other)
+    {
+        if (!ownsData() && !other.ownsData()) {
+            m_type = other.m_type;
+            std::memcpy(static_cast<void*>(&m_i), &other.m_i, sizeof m_i);
+            return *this;
+        }
+        return assignSlow(other);
+    }
+    Variant& operator=(Variant&& other) noexcept
+    {
+        if (!ownsData() && !other.ownsData()) {
+            m_type = other.m_type;
+            std::memcpy(static_cast<void*>(&m_i), &other.m_i, sizeof m_i);
+            return *this;
+        }
+        return moveAssignSlow(other);
+    }
 
     static Variant Null() noexcept { Variant v; v.m_type = VarType::Null; return v; }
     static Variant FromDate(TDateTime dt) noexcept { Variant v; v.m_type = VarType::Date; v.m_d = dt; return v; }
@@ -112,9 +147,24 @@ public:
 
 private:
     struct ArrayData;
+    bool ownsData() const noexcept { return m_type == VarType::String || m_type == VarType::Array; }
     void release() noexcept;
     void copyFrom(const Variant& other);
-    void moveFrom(Variant& other) noexcept;
+    // *this is Unassigned on entry; other is Unassigned on exit.
+    void moveFrom(Variant& other) noexcept
+    {
+        if (other.m_type == VarType::String) {
+            new (&m_s) QString(std::move(other.m_s));
+            other.m_s.~QString();
+        } else {
+            std::memcpy(static_cast<void*>(&m_i), &other.m_i, sizeof m_i); // the array pointer too
+        }
+        m_type = other.m_type;
+        other.m_type = VarType::Unassigned;
+        other.m_i = 0;
+    }
+    Variant& assignSlow(const Variant& other);
+    Variant& moveAssignSlow(Variant& other) noexcept;
     void detachArray();
 
     VarType m_type;
