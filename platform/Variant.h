@@ -44,6 +44,8 @@ public:
     Variant(qint64 i) noexcept : m_type(VarType::Integer) { m_i = i; }
     Variant(long i) noexcept : m_type(VarType::Integer) { m_i = i; }
     Variant(unsigned i) noexcept : m_type(VarType::Integer) { m_i = i; }
+    Variant(unsigned long i) noexcept : m_type(VarType::Integer) { m_i = static_cast<qint64>(i); }
+    Variant(unsigned long long i) noexcept : m_type(VarType::Integer) { m_i = static_cast<qint64>(i); }
     Variant(double d) noexcept : m_type(VarType::Double) { m_d = d; }
     Variant(const QString& s) : m_type(VarType::String) { new (&m_s) QString(s); }
     Variant(QString&& s) noexcept : m_type(VarType::String) { new (&m_s) QString(std::move(s)); }
