@@ -12,6 +12,8 @@
 
 class QLineEdit;
 class QAbstractItemView;
+class QKeyEvent;
+class QInputMethodEvent;
 
 enum TComboBoxStyle {
     csDropDown,          // editable text with a list
@@ -75,7 +77,7 @@ class TCustomComboBox : public QComboBox {
     Q_PROPERTY(QString Text READ Text WRITE SetText)
     Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
-    Q_PROPERTY(unsigned Color READ Color WRITE SetColor)
+    Q_PROPERTY(quint32 Color READ Color WRITE SetColor)
     Q_PROPERTY(QFont Font READ Font WRITE SetFont)
     Q_PROPERTY(int DropDownCount READ DropDownCount WRITE SetDropDownCount)
 
@@ -95,7 +97,7 @@ public:
     // The edit's text (editable styles) or the chosen item's text (list styles). Setting it
     // from code raises no change event; in the list styles it chooses the item of that text.
     QString Text() const;
-    void SetText(const QString& text);
+    void SetText(const QString& text); // the caret goes to the start
 
     TComboBoxStyle Style() const { return m_style; }
     void SetStyle(TComboBoxStyle style);
@@ -106,9 +108,9 @@ public:
 
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool enabled) { setEnabled(enabled); }
-    // 0x00BBGGRR; clNone-like values are not used here.
-    unsigned Color() const;
-    void SetColor(unsigned color);
+    // The edit's background, 0x00BBGGRR.
+    quint32 Color() const;
+    void SetColor(quint32 color);
     QFont Font() const { return font(); }
     void SetFont(const QFont& f) { setFont(f); }
 
@@ -170,7 +172,7 @@ protected:
     // Every translated message of the control, its edit and its list passes here first;
     // false drops it (and the Qt event behind it) without any default processing.
     virtual bool FilterMessage(TMessage& msg);
-    // Called after a message that passed has had its default processing.
+    // Called after WM_PASTE and WM_CUT of the edit have had their default processing.
     virtual void MessageHandled(const TMessage& msg);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,25 +180,29 @@ protected:
 private:
     class Items_;
     friend class Items_;
-    void itemsChanged();
+    enum class KeyOutcome { Deliver, Dropped, ToParent };
     void mirrorInsert(int index, const QString& s);
     void mirrorDelete(int index);
     void mirrorPut(int index, const QString& s);
     void mirrorClear();
     void rebuildList();
     void syncItems() const;
-    void watchWindows();
-    bool handleKeyEvent(QObject* watched, class QKeyEvent* ev, TComboWindow window);
+    QWidget* popupWindow() const;
+    KeyOutcome handleKey(QKeyEvent* ev, TComboWindow window);
+    // Runs the characters through the message hook and KeyPress; true when all of them came
+    // through unchanged. survived: the characters left for the edit.
     bool handleChars(const QString& text, Qt::KeyboardModifiers mods, TComboWindow window,
                      QString& survived);
-    bool handleInputMethod(class QInputMethodEvent* ev);
+    bool handleInputMethod(QInputMethodEvent* ev);
     void applyDroppedWidth();
 
     std::unique_ptr<Items_> m_items;
     TComboBoxStyle m_style = csDropDown;
+    quint32 m_color = 0x00FFFFFF;
     int m_droppedWidth = 0;
     bool m_adjusting = false;
+    bool m_rebuilding = false;
+    bool m_openEmpty = false; // asked open while there were no rows to show
     QString m_queue;     // code units queued behind the character being handled
     QChar m_pendingHigh; // a first half of a character that waits for its second half
-    bool m_rebuilding = false;
 };
