@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -12,6 +11,7 @@
 #include "HostService.h"
 #include "OperatorDirectory.h"
 #include "PluginModule.h"
+#include "kvMsgBox.h"
 
 HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidget* parent)
     : QMainWindow(parent), m_service(service), m_plugin(plugin)
@@ -60,7 +60,7 @@ bool HostMainWindow::OpenSettingsWindow()
     auto show = reinterpret_cast<ShowSUBINTRFunc>(m_plugin.Resolve("Show_SUBINTR"));
     if (!show) {
         m_lastError = QString("模块未找到：%1\n%2").arg(m_plugin.Path(), m_plugin.Error());
-        QMessageBox::warning(this, "打开模块", m_lastError);
+        kvMsgBox(m_lastError, "打开模块", MB_ICONWARNING);
         return false;
     }
     int result = -1;
@@ -69,12 +69,12 @@ bool HostMainWindow::OpenSettingsWindow()
         window = show(QString(), 0, &result);
     } catch (const std::exception& e) {
         m_lastError = QString("打开模块失败：%1").arg(QString::fromLocal8Bit(e.what()));
-        QMessageBox::warning(this, "打开模块", m_lastError);
+        kvMsgBox(m_lastError, "打开模块", MB_ICONWARNING);
         return false;
     }
     if (!window) {
         m_lastError = "没有已加载的模块";
-        QMessageBox::warning(this, "打开模块", m_lastError);
+        kvMsgBox(m_lastError, "打开模块", MB_ICONWARNING);
         return false;
     }
     QMdiSubWindow* sub = mdiArea->addSubWindow(window);
