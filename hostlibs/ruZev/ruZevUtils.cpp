@@ -67,50 +67,113 @@ int VarCompareValue(const Variant& a, const Variant& b)
 
 int TVariantList::Add(const Variant& v)
 {
-    const int index = int(m_items.size());
-    m_items.append(v);
-    if (!m_first.contains(v)) // an earlier equal value keeps its index
-        m_first.insert(v, index);
-    return index;
+    const int slot = int(m_slots.size());
+    m_slots.push_back(v);
+    m_alive.push_back(1);
+    // The new Fenwick node k covers (k - lowbit(k), k]: itself plus the live items before it
+    // in that range.
+    const int k = slot + 1;
+    const int low = k & -k;
+    m_bit.push_back(1 + indexOf(slot) - indexOf(k - low));
+    m_where[v].append(slot);
+    return m_count++;
+}
+
+int TVariantList::indexOf(int slot) const
+{
+    int sum = 0;
+    for (int k = slot; k > 0; k -= k & -k)
+        sum += m_bit[size_t(k - 1)];
+    return sum;
+}
+
+void TVariantList::bitAdd(int slot, int delta)
+{
+    for (int k = slot + 1; k <= int(m_bit.size()); k += k & -k)
+        m_bit[size_t(k - 1)] += delta;
+}
+
+int TVariantList::slotOf(int index) const
+{
+    // Descend the tree for the smallest slot with index + 1 live items up to it.
+    int pos = 0;
+    int remaining = index + 1;
+    int step = 1;
+    while (step * 2 <= int(m_bit.size()))
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        const int next = pos + step;
+        if (next <= int(m_bit.size()) && m_bit[size_t(next - 1)] < remaining) {
+            pos = next;
+            remaining -= m_bit[size_t(next - 1)];
+        }
+    }
+    return pos; // 0-based slot
 }
 
 const Variant& TVariantList::Get(int index) const
 {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= m_count)
         throw std::out_of_range("TVariantList index out of bounds");
-    return m_items[index];
+    return m_slots[size_t(slotOf(index))];
 }
 
-int TVariantList::IndexOf(const Variant& v) const { return m_first.value(v, -1); }
+int TVariantList::IndexOf(const Variant& v) const
+{
+    const auto it = m_where.constFind(v);
+    if (it == m_where.constEnd() || it->isEmpty())
+        return -1;
+    return indexOf(it->first());
+}
 
 void TVariantList::Delete(int index)
 {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= m_count)
         throw std::out_of_range("TVariantList index out of bounds");
-    const Variant removed = m_items[index];
-    m_items.removeAt(index);
-    // Indexes behind the removed item move down by one; the removed value's entry moves to
-    // its next occurrence, if any. Delete already costs a shift of the list, so this pass
-    // keeps its order.
-    for (auto it = m_first.begin(); it != m_first.end();) {
-        if (it.value() == index) {
-            it = m_first.erase(it);
-            continue;
-        }
-        if (it.value() > index)
-            --it.value();
-        ++it;
+    const int slot = slotOf(index);
+    const auto it = m_where.find(m_slots[size_t(slot)]);
+    if (it != m_where.end()) {
+        it->removeOne(slot);
+        if (it->isEmpty())
+            m_where.erase(it);
     }
-    for (int i = index; i < m_items.size(); ++i) {
-        if (m_items[i] == removed) {
-            m_first.insert(removed, i);
-            break;
-        }
-    }
+    m_alive[size_t(slot)] = 0;
+    m_slots[size_t(slot)] = Variant();
+    bitAdd(slot, -1);
+    --m_count;
+    // Deleted slots are dropped once they outnumber the live ones.
+    const int dead = int(m_slots.size()) - m_count;
+    if (dead > 64 && dead > m_count)
+        compact();
+}
+
+void TVariantList::compact()
+{
+    std::vector<Variant> live;
+    live.reserve(size_t(m_count));
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_alive[i])
+            live.push_back(std::move(m_slots[i]));
+    Clear();
+    for (const Variant& v : live)
+        Add(v);
 }
 
 void TVariantList::Clear()
 {
-    m_items.clear();
-    m_first.clear();
+    m_slots.clear();
+    m_alive.clear();
+    m_bit.clear();
+    m_where.clear();
+    m_count = 0;
+}
+
+QList<Variant> TVariantList::Items() const
+{
+    QList<Variant> out;
+    out.reserve(m_count);
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_alive[i])
+            out.append(m_slots[i]);
+    return out;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <vector>
 
 #include "Variant.h"
 
@@ -32,21 +33,31 @@ bool isNumeric(const QString& text);
 // 0 when equal (arrays element by element, numbers by value), else -1 or 1.
 int VarCompareValue(const Variant& a, const Variant& b);
 
-// A list of Variants whose IndexOf runs in constant time through a hash of the values, so
-// that looking up each of many selected keys stays linear overall.
+// A list of Variants whose IndexOf, Get and Delete stay fast on long lists, so that working
+// through each of many selected keys stays close to linear overall: values are found through
+// a hash, and positions are counted over the live slots (deleted slots are skipped until the
+// list compacts itself).
 class TVariantList {
 public:
-    int Add(const Variant& v);
+    int Add(const Variant& v);           // the new item's index
     const Variant& Get(int index) const; // throws std::out_of_range
     int IndexOf(const Variant& v) const; // first index of an equal value, -1 when absent
     void Delete(int index);              // throws std::out_of_range
     void Clear();
-    int Count() const { return int(m_items.size()); }
-    const QList<Variant>& Items() const { return m_items; }
+    int Count() const { return m_count; }
+    QList<Variant> Items() const;        // a copy, in order
 
 private:
-    QList<Variant> m_items;
-    QHash<Variant, int> m_first; // value -> its first index
+    int slotOf(int index) const;   // the slot of the index-th live item
+    int indexOf(int slot) const;   // live items before the slot
+    void bitAdd(int slot, int delta);
+    void compact();
+
+    std::vector<Variant> m_slots;
+    std::vector<char> m_alive;
+    std::vector<int> m_bit;              // Fenwick tree of live flags, 1-based
+    QHash<Variant, QList<int>> m_where;  // value -> its live slots, ascending
+    int m_count = 0;
 };
 
 // Sorts a list by a compare function giving a negative, zero or positive result; items

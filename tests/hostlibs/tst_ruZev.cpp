@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "DateUtils.h"
@@ -167,6 +168,45 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Get(-1));
         list.Clear();
         QCOMPARE(list.IndexOf("x"), -1);
+    }
+
+    // Many deletions (past the point where the list compacts) keep Get and IndexOf in step
+    // with a plain list of the same operations.
+    void variantListAgainstPlainList()
+    {
+        TVariantList list;
+        QList<Variant> plain;
+        QRandomGenerator rng(12345);
+        for (int round = 0; round < 3000; ++round) {
+            if (plain.isEmpty() || rng.bounded(3) != 0) {
+                const Variant v = VarArrayOf({int(rng.bounded(400)), 5});
+                QCOMPARE(list.Add(v), int(plain.size()));
+                plain.append(v);
+            } else {
+                const int at = rng.bounded(int(plain.size()));
+                list.Delete(at);
+                plain.removeAt(at);
+            }
+            if (round % 97 == 0) {
+                QCOMPARE(list.Count(), int(plain.size()));
+                QCOMPARE(list.Items(), plain);
+                for (int k = 0; k < 400; k += 7) {
+                    const Variant key = VarArrayOf({k, 5});
+                    QCOMPARE(list.IndexOf(key), int(plain.indexOf(key)));
+                }
+                if (!plain.isEmpty()) {
+                    const int at = rng.bounded(int(plain.size()));
+                    QCOMPARE(list.Get(at), plain[at]);
+                }
+            }
+        }
+        while (!plain.isEmpty()) {
+            list.Delete(0);
+            plain.removeFirst();
+        }
+        QCOMPARE(list.Count(), 0);
+        QCOMPARE(list.Add(1), 0);
+        QCOMPARE(list.IndexOf(1), 0);
     }
 
     void listSortIsStable()
