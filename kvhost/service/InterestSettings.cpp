@@ -152,8 +152,10 @@ void InterestSettings::requireVerifyFlag(const ParamText& p, bool enabled)
     // A window opened before the mode changed must be reopened rather than bypass the checker.
     if (p.Flag("verify") != enabled)
         throw BusinessError(enabled
-            ? QString("系统已启用复核，窗口中的复核设置已过期，请关闭窗口后重新打开")
-            : QString("系统未启用复核，窗口中的复核设置已过期，请关闭窗口后重新打开"));
+            ? QString("系统已启用复核（参数 JCSZ_SUBINTSZSFFH=%1），本次提交却未按复核方式进行，"
+                      "请关闭窗口后重新打开再操作").arg(VerifyMode())
+            : QString("系统未启用复核（参数 JCSZ_SUBINTSZSFFH=3），本次提交却按复核方式进行，"
+                      "请关闭窗口后重新打开再操作"));
 }
 
 SettingValues InterestSettings::readValues(const ParamText& p, int book)

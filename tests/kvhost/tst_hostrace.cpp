@@ -224,6 +224,15 @@ void tst_HostRace::callExitStatus()
                                            "--call", "Get_TAXss_List"}), so, se), int(ExitUsage));
     se.flush();
     QVERIFY(!e.isEmpty());
+
+    // A file that is not a database is an open failure, not a refusal, and stays untouched.
+    QFile junk(dir.filePath("junk.sqlite"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    QCOMPARE(RunHostCall(ParseHostOptions({"kvhost", "--db", junk.fileName(), "--user", "1",
+                                           "--call", "Get_TAXss_List"}), so, se), int(ExitUsage));
+    QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
 }
 
 QTEST_MAIN(tst_HostRace)

@@ -335,7 +335,7 @@ void tst_HostService::refusals_data()
     QTest::newRow("account type 3") << 2 << kMaker << add << save({{"zhlx", "3"}}) << "账户类型";
     QTest::newRow("interest type 0") << 2 << kMaker << add << save({{"jxlx", "0"}}) << "计息类型";
     QTest::newRow("no such day") << 2 << kMaker << add << save({{"begin", "2024-02-30"}}) << "日期“2024-02-30”无效";
-    QTest::newRow("stale verify flag") << 2 << kMaker << add << HostFixture::SaveMessage(0, false) << "系统已启用复核";
+    QTest::newRow("stale verify flag") << 2 << kMaker << add << HostFixture::SaveMessage(0, false) << "系统已启用复核（参数 JCSZ_SUBINTSZSFFH=2）";
     QTest::newRow("verify with verification off") << 3 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%S\" ztbh=\"5\"/>" << "未启用复核";
     QTest::newRow("not XML") << 2 << kMaker << add << "<Param ID=\"0\" verify=" << "不是有效的XML";
     QTest::newRow("empty parameters") << 2 << kMaker << "Get_SUBINTR_List" << "" << "参数文本为空";
