@@ -3,6 +3,8 @@
 #include "DateUtils.h"
 #include "RecordsetFilter.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,11 +33,75 @@ CellKind CellKindOf(DataTypeEnum type)
 
 namespace {
 
+// A column's texts live in one UTF-16 pool: no allocation per cell, a few bytes of
+// overhead per row. A changed text is appended; the old units stay until the store goes.
+struct TextRef {
+    quint32 start = 0;
+    quint32 length = 0;
+};
+
+struct TextPool {
+    std::unique_ptr<char16_t[]> data;
+    size_t size = 0;
+    size_t cap = 0;
+
+    char16_t* reserveMore(size_t n)
+    {
+        if (size + n > cap) {
+            size_t c = std::max<size_t>(cap * 2, 1024);
+            while (c < size + n)
+                c *= 2;
+            if (c > 0xFFFFFFFFu)
+                throw std::bad_alloc();
+            std::unique_ptr<char16_t[]> d(new char16_t[c]);
+            if (size)
+                std::memcpy(d.get(), data.get(), size * sizeof(char16_t));
+            data = std::move(d);
+            cap = c;
+        }
+        return data.get() + size;
+    }
+};
+
 struct ColumnCells {
     std::vector<quint8> nulls;
     std::vector<qint64> ints;   // integer kinds, boolean, currency units
     std::vector<double> dbls;   // double, decimal, date
-    std::vector<QString> texts; // text
+    std::vector<TextRef> texts; // text, in pool
+    TextPool pool;
+
+    QStringView text(size_t row) const
+    {
+        const TextRef& t = texts[row];
+        return QStringView(pool.data.get() + t.start, qsizetype(t.length));
+    }
+    TextRef appendUtf8(const char* utf8, qsizetype length)
+    {
+        // UTF-8 never takes fewer bytes than UTF-16 units, so length units suffice.
+        char16_t* out = pool.reserveMore(size_t(length));
+        qsizetype n = 0;
+        while (n < length && static_cast<unsigned char>(utf8[n]) < 0x80) {
+            out[n] = char16_t(utf8[n]);
+            ++n;
+        }
+        if (n < length) {
+            QStringDecoder dec(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            QChar* end = dec.appendToBuffer(reinterpret_cast<QChar*>(out + n), QByteArrayView(utf8 + n, length - n));
+            n = qsizetype(reinterpret_cast<char16_t*>(end) - out);
+        }
+        const TextRef r{quint32(pool.size), quint32(n)};
+        pool.size += size_t(n);
+        return r;
+    }
+    void setText(size_t row, QStringView v)
+    {
+        char16_t* out = pool.reserveMore(size_t(v.size()));
+        if (!v.isEmpty())
+            std::memcpy(out, v.utf16(), size_t(v.size()) * sizeof(char16_t));
+        texts[row] = TextRef{quint32(pool.size), quint32(v.size())};
+        pool.size += size_t(v.size());
+    }
 
     void resize(CellKind k, size_t n)
     {
@@ -97,12 +163,12 @@ inline quint64 mix(quint64 h, quint64 v)
     return h;
 }
 
-inline quint64 hashText(const QString& s, bool ci)
+inline quint64 hashText(QStringView s, bool ci)
 {
     quint64 h = 1469598103934665603ULL;
-    const QChar* d = s.constData();
+    const char16_t* d = s.utf16();
     for (qsizetype k = 0, n = s.size(); k < n; ++k) {
-        const char16_t u = ci ? char16_t(QChar::toCaseFolded(char32_t(d[k].unicode())) & 0xFFFF) : d[k].unicode();
+        const char16_t u = ci ? char16_t(QChar::toCaseFolded(char32_t(d[k])) & 0xFFFF) : d[k];
         h = (h ^ u) * 1099511628211ULL;
     }
     return h;
@@ -186,7 +252,7 @@ bool cellEqualsProbe(const _Recordset& rs, int row, int col, CellKind k, const P
         return n && p.null;
     switch (k) {
     case CellKind::Text: {
-        const QString& t = rs.CellText(row, col);
+        const QStringView t = rs.CellText(row, col);
         const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return partial ? t.startsWith(p.s, cs) : t.compare(p.s, cs) == 0;
     }
@@ -507,7 +573,7 @@ void _Recordset::Delete()
     // Free the row's text; the slot itself stays so that row ids remain stable.
     for (size_t c = 0; c < s.columns.size(); ++c)
         if (s.columns[c].Kind == CellKind::Text)
-            s.cells[c].texts[size_t(row)] = QString();
+            s.cells[c].texts[size_t(row)] = TextRef();
     ++s.version;
     s.deleteVersion = s.version;
     sync();
@@ -570,7 +636,7 @@ bool _Recordset::CellIsNull(int rowId, int col) const
 
 qint64 _Recordset::CellInt(int rowId, int col) const { return m_store->cells[size_t(col)].ints[size_t(rowId)]; }
 double _Recordset::CellDouble(int rowId, int col) const { return m_store->cells[size_t(col)].dbls[size_t(rowId)]; }
-const QString& _Recordset::CellText(int rowId, int col) const { return m_store->cells[size_t(col)].texts[size_t(rowId)]; }
+QStringView _Recordset::CellText(int rowId, int col) const { return m_store->cells[size_t(col)].text(size_t(rowId)); }
 
 Variant _Recordset::CellValue(int rowId, int col) const
 {
@@ -581,7 +647,7 @@ Variant _Recordset::CellValue(int rowId, int col) const
     if (cc.nulls[size_t(rowId)])
         return Variant::Null();
     switch (c.Kind) {
-    case CellKind::Text: return Variant(cc.texts[size_t(rowId)]);
+    case CellKind::Text: return Variant(cc.text(size_t(rowId)).toString());
     case CellKind::Integer: return Variant(cc.ints[size_t(rowId)]);
     case CellKind::Boolean: return Variant(cc.ints[size_t(rowId)] != 0);
     case CellKind::Currency: return Variant::FromCurrencyUnits(cc.ints[size_t(rowId)]);
@@ -608,7 +674,7 @@ void _Recordset::SetCellNull(int rowId, int col)
     ColumnCells& cc = m_store->cells[size_t(col)];
     cc.nulls[size_t(rowId)] = 1;
     if (m_store->columns[size_t(col)].Kind == CellKind::Text)
-        cc.texts[size_t(rowId)] = QString();
+        cc.texts[size_t(rowId)] = TextRef();
     touchEdit(*m_store, rowId);
 }
 
@@ -628,12 +694,39 @@ void _Recordset::SetCellDouble(int rowId, int col, double v)
     touchEdit(*m_store, rowId);
 }
 
-void _Recordset::SetCellText(int rowId, int col, QString v)
+void _Recordset::SetCellText(int rowId, int col, QStringView v)
 {
     ColumnCells& cc = m_store->cells[size_t(col)];
-    cc.texts[size_t(rowId)] = std::move(v);
+    cc.setText(size_t(rowId), v);
     cc.nulls[size_t(rowId)] = 0;
     touchEdit(*m_store, rowId);
+}
+
+void _Recordset::SetCellTextUtf8(int rowId, int col, const char* utf8, qsizetype length)
+{
+    ColumnCells& cc = m_store->cells[size_t(col)];
+    cc.texts[size_t(rowId)] = cc.appendUtf8(utf8, length);
+    cc.nulls[size_t(rowId)] = 0;
+    touchEdit(*m_store, rowId);
+}
+
+int _Recordset::AppendRawRow(const RawCell* cells)
+{
+    checkWritable();
+    RecordStore& s = *m_store;
+    for (size_t c = 0; c < s.columns.size(); ++c) {
+        ColumnCells& cc = s.cells[c];
+        const RawCell& v = cells[c];
+        cc.nulls.push_back(v.isNull ? 1 : 0);
+        switch (s.columns[c].Kind) {
+        case CellKind::Text: cc.texts.push_back(v.isNull ? TextRef() : cc.appendUtf8(v.utf8, v.length)); break;
+        case CellKind::Integer: case CellKind::Boolean: case CellKind::Currency: cc.ints.push_back(v.isNull ? 0 : v.i); break;
+        default: cc.dbls.push_back(v.isNull ? 0 : v.d); break;
+        }
+    }
+    s.deleted.push_back(0);
+    ++s.version;
+    return s.rows++;
 }
 
 void _Recordset::SetCell(int rowId, int col, const Variant& v)

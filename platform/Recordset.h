@@ -90,6 +90,17 @@ struct RecordsetColumn {
     CellKind Kind = CellKind::Text;
 };
 
+// One cell of a row handed over in bulk by a reader; Null unless isNull is cleared.
+// Integer kinds, boolean and currency units go in i; float, decimal and date in d; text
+// as UTF-8 bytes.
+struct RawCell {
+    bool isNull = true;
+    qint64 i = 0;
+    double d = 0;
+    const char* utf8 = nullptr;
+    qsizetype length = 0;
+};
+
 class _Recordset;
 using RecordsetPtr = std::shared_ptr<_Recordset>;
 
@@ -171,15 +182,18 @@ public:
     // --- cells by row id (fast paths for filters, sort, readers) ---
     int StoreRowCount() const;                    // ids 0..n-1, deleted ones included
     int AddNullRow();                             // all Null; returns the row id
+    int AppendRawRow(const RawCell* cells);       // one cell per column; returns the row id
     bool CellIsNull(int rowId, int col) const;
     qint64 CellInt(int rowId, int col) const;     // integer kinds, boolean, currency units
     double CellDouble(int rowId, int col) const;  // float, decimal, date
-    const QString& CellText(int rowId, int col) const;
+    // A view into the column's text pool: valid until that column's texts change.
+    QStringView CellText(int rowId, int col) const;
     Variant CellValue(int rowId, int col) const;
     void SetCellNull(int rowId, int col);
     void SetCellInt(int rowId, int col, qint64 v);
     void SetCellDouble(int rowId, int col, double v);
-    void SetCellText(int rowId, int col, QString v);
+    void SetCellText(int rowId, int col, QStringView v);
+    void SetCellTextUtf8(int rowId, int col, const char* utf8, qsizetype length);
     void SetCell(int rowId, int col, const Variant& v); // converts; EDatabaseError if it does not fit
 
     // --- look-up (used by the data set's Locate) ---

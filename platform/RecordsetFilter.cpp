@@ -13,7 +13,7 @@ inline int foldUnit(char16_t u)
     return int(QChar::toCaseFolded(char32_t(u)) & 0xFFFF);
 }
 
-bool likeMatch(const QChar* t, qsizetype n, const std::vector<int>& p)
+bool likeMatch(const char16_t* t, qsizetype n, const std::vector<int>& p)
 {
     // Greedy match with one remembered star: at most O(n * m) steps, never exponential.
     const qsizetype m = qsizetype(p.size());
@@ -22,7 +22,7 @@ bool likeMatch(const QChar* t, qsizetype n, const std::vector<int>& p)
         if (j < m && p[size_t(j)] == -1) {
             star = j++;
             mark = i;
-        } else if (j < m && p[size_t(j)] == foldUnit(t[i].unicode())) {
+        } else if (j < m && p[size_t(j)] == foldUnit(t[i])) {
             ++i;
             ++j;
         } else if (star >= 0) {
@@ -415,7 +415,7 @@ bool RecordsetCriteria::LikeMatch(const QString& text, const QString& pattern)
     QString why;
     if (!compilePattern(pattern, p, &why))
         throw EDatabaseError(why, QStringLiteral("'[' in a LIKE pattern must read [x]"));
-    return likeMatch(text.constData(), text.size(), p);
+    return likeMatch(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), p);
 }
 
 bool RecordsetCriteria::Matches(const _Recordset& rs, int rowId) const
@@ -442,11 +442,11 @@ bool RecordsetCriteria::eval(const _Recordset& rs, int rowId, int node) const
             return false;
         const std::vector<int>& p = m_patterns[size_t(n.pattern)];
         if (n.cellKind == CellKind::Text) {
-            const QString& t = rs.CellText(rowId, n.col);
-            return likeMatch(t.constData(), t.size(), p);
+            const QStringView t = rs.CellText(rowId, n.col);
+            return likeMatch(t.utf16(), t.size(), p);
         }
         m_scratch = rs.CellValue(rowId, n.col).ToString();
-        return likeMatch(m_scratch.constData(), m_scratch.size(), p);
+        return likeMatch(reinterpret_cast<const char16_t*>(m_scratch.utf16()), m_scratch.size(), p);
     }
     case Node::Compare: break;
     }
@@ -455,7 +455,7 @@ bool RecordsetCriteria::eval(const _Recordset& rs, int rowId, int node) const
     int c = 0;
     switch (n.cellKind) {
     case CellKind::Text:
-        c = QString::compare(rs.CellText(rowId, n.col), n.s, Qt::CaseInsensitive);
+        c = rs.CellText(rowId, n.col).compare(n.s, Qt::CaseInsensitive);
         c = c < 0 ? -1 : (c > 0 ? 1 : 0);
         break;
     case CellKind::Integer:
@@ -550,7 +550,9 @@ struct SortColumn {
     std::vector<quint8> nulls;
     std::vector<qint64> ints;
     std::vector<double> dbls;
-    std::vector<QString> texts; // case-folded once
+    std::vector<std::pair<quint32, quint32>> texts; // case-folded once, into pool
+    std::vector<char16_t> pool;
+    QStringView text(size_t k) const { return QStringView(pool.data() + texts[k].first, qsizetype(texts[k].second)); }
 };
 
 } // namespace
@@ -563,7 +565,7 @@ void SortRowIds(const _Recordset& rs, std::vector<int>& rowIds, const std::vecto
     std::vector<SortColumn> cols;
     cols.reserve(keys.size());
     for (const auto& [col, desc] : keys) {
-        SortColumn sc{rs.Column(col).Kind, desc, {}, {}, {}, {}};
+        SortColumn sc{rs.Column(col).Kind, desc, {}, {}, {}, {}, {}};
         sc.nulls.resize(n);
         switch (sc.kind) {
         case CellKind::Text: sc.texts.resize(n); break;
@@ -577,7 +579,13 @@ void SortRowIds(const _Recordset& rs, std::vector<int>& rowIds, const std::vecto
                 continue;
             }
             switch (sc.kind) {
-            case CellKind::Text: sc.texts[k] = rs.CellText(r, col).toCaseFolded(); break;
+            case CellKind::Text: {
+                const QStringView t = rs.CellText(r, col);
+                sc.texts[k] = {quint32(sc.pool.size()), quint32(t.size())};
+                for (const QChar u : t)
+                    sc.pool.push_back(char16_t(QChar::toCaseFolded(char32_t(u.unicode())) & 0xFFFF));
+                break;
+            }
             case CellKind::Integer: case CellKind::Boolean: case CellKind::Currency: sc.ints[k] = rs.CellInt(r, col); break;
             default: sc.dbls[k] = rs.CellDouble(r, col); break;
             }
@@ -594,7 +602,7 @@ void SortRowIds(const _Recordset& rs, std::vector<int>& rowIds, const std::vecto
                 c = na == nb ? 0 : (na ? -1 : 1);
             } else {
                 switch (sc.kind) {
-                case CellKind::Text: c = QtPrivate::compareStrings(sc.texts[size_t(a)], sc.texts[size_t(b)], Qt::CaseSensitive); break;
+                case CellKind::Text: c = QtPrivate::compareStrings(sc.text(size_t(a)), sc.text(size_t(b)), Qt::CaseSensitive); break;
                 case CellKind::Integer: case CellKind::Boolean: case CellKind::Currency:
                     c = cmp3(sc.ints[size_t(a)], sc.ints[size_t(b)]); break;
                 default: c = cmp3(sc.dbls[size_t(a)], sc.dbls[size_t(b)]); break;

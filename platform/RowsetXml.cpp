@@ -280,11 +280,13 @@ const char* kindName(CellKind k)
     return "";
 }
 
-RecordsetPtr readDocument(const char* text, size_t size)
+// text is parsed in place when mutable, else copied first.
+RecordsetPtr readDocument(const char* text, char* mutableText, size_t size)
 {
     pugi::xml_document doc;
     const unsigned opts = pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
-    const pugi::xml_parse_result res = doc.load_buffer(text, size, opts, pugi::encoding_utf8);
+    const pugi::xml_parse_result res = mutableText ? doc.load_buffer_inplace(mutableText, size, opts, pugi::encoding_utf8)
+                                                   : doc.load_buffer(text, size, opts, pugi::encoding_utf8);
     if (!res)
         fail(QStringLiteral("业务结果不是有效的 XML：%1（第 %2 个字节处）")
                  .arg(QString::fromUtf8(res.description())).arg(res.offset + 1));
@@ -372,9 +374,11 @@ RecordsetPtr readDocument(const char* text, size_t size)
 
     const int ncols = int(keys.size());
     int rowNo = 0;
+    std::vector<RawCell> cells(static_cast<size_t>(ncols));
     auto readRow = [&](pugi::xml_node r) {
         ++rowNo;
-        const int row = rs->AddNullRow();
+        for (RawCell& c : cells)
+            c.isNull = true;
         int next = 0;
         for (pugi::xml_attribute a = r.first_attribute(); a; a = a.next_attribute()) {
             const char* an = a.name();
@@ -393,54 +397,39 @@ RecordsetPtr readDocument(const char* text, size_t size)
             next = col + 1;
             const char* v = a.value();
             const std::string_view sv(v);
+            RawCell& cell = cells[size_t(col)];
             bool ok = true;
             switch (kinds[size_t(col)]) {
             case CellKind::Text:
-                rs->SetCellText(row, col, QString::fromUtf8(v, qsizetype(sv.size())));
+                cell.utf8 = v;
+                cell.length = qsizetype(sv.size());
                 break;
-            case CellKind::Integer: {
-                qint64 i;
-                ok = parseInt(sv, i);
-                if (ok) rs->SetCellInt(row, col, i);
-                break;
-            }
-            case CellKind::Boolean: {
-                qint64 i;
-                ok = parseBool(sv, i);
-                if (ok) rs->SetCellInt(row, col, i);
-                break;
-            }
-            case CellKind::Currency: {
-                qint64 i;
-                ok = parseCurrency(sv, i);
-                if (ok) rs->SetCellInt(row, col, i);
-                break;
-            }
-            case CellKind::Double: case CellKind::Decimal: {
-                double d;
-                ok = parseDouble(sv, d);
-                if (ok) rs->SetCellDouble(row, col, d);
-                break;
-            }
-            case CellKind::Date: {
-                double d;
-                ok = parseDate(sv, d);
-                if (ok) rs->SetCellDouble(row, col, d);
-                break;
-            }
+            case CellKind::Integer: ok = parseInt(sv, cell.i); break;
+            case CellKind::Boolean: ok = parseBool(sv, cell.i); break;
+            case CellKind::Currency: ok = parseCurrency(sv, cell.i); break;
+            case CellKind::Double: case CellKind::Decimal: ok = parseDouble(sv, cell.d); break;
+            case CellKind::Date: ok = parseDate(sv, cell.d); break;
             }
             if (!ok)
                 fail(QStringLiteral("第 %1 行字段『%2』的值『%3』不是有效的%4")
                          .arg(rowNo).arg(rs->FieldName(col), q(sv).left(60), QString::fromUtf8(kindName(kinds[size_t(col)]))));
+            cell.isNull = false;
         }
+        rs->AppendRawRow(cells.data());
     };
-    const std::string rowXmlns = rowName.empty() ? std::string() : "xmlns:" + rowName.substr(0, rowName.size() - 4);
     auto isRow = [&](pugi::xml_node r) {
         if (r.type() != pugi::node_element)
             return false;
-        // The usual case by name; a row that rebinds the prefix is resolved in full.
-        if (!rowName.empty() && std::strcmp(r.name(), rowName.c_str()) == 0 && !attrPlain(r, rowXmlns))
-            return true;
+        // The usual case by name; a row that declares namespaces itself is resolved in full.
+        if (!rowName.empty() && std::strcmp(r.name(), rowName.c_str()) == 0) {
+            bool declares = false;
+            for (pugi::xml_attribute a = r.first_attribute(); a && !declares; a = a.next_attribute()) {
+                const char* an = a.name();
+                declares = an[0] == 'x' && std::strncmp(an, "xmlns", 5) == 0;
+            }
+            if (!declares)
+                return true;
+        }
         return elementIs(r, kRowNs, "row");
     };
     for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
@@ -570,10 +559,11 @@ void appendDate(QByteArray& out, double dt, DataTypeEnum type)
 
 } // namespace
 
-RecordsetPtr ReadRowsetXml(const QByteArray& utf8, QString* error)
+namespace {
+RecordsetPtr readRowset(const char* text, char* mutableText, size_t size, QString* error)
 {
     try {
-        RecordsetPtr rs = readDocument(utf8.constData(), size_t(utf8.size()));
+        RecordsetPtr rs = readDocument(text, mutableText, size);
         if (error)
             error->clear();
         return rs;
@@ -589,10 +579,17 @@ RecordsetPtr ReadRowsetXml(const QByteArray& utf8, QString* error)
     }
     return nullptr;
 }
+} // namespace
+
+RecordsetPtr ReadRowsetXml(const QByteArray& utf8, QString* error)
+{
+    return readRowset(utf8.constData(), nullptr, size_t(utf8.size()), error);
+}
 
 RecordsetPtr ReadRowsetXml(const QString& xml, QString* error)
 {
-    return ReadRowsetXml(xml.toUtf8(), error);
+    QByteArray utf8 = xml.toUtf8(); // our own copy: parsed in place
+    return readRowset(nullptr, utf8.data(), size_t(utf8.size()), error);
 }
 
 QByteArray WriteRowsetXmlUtf8(const _Recordset& rs)
