@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -271,25 +270,26 @@ private slots:
         shm_unlink(name.constData());
     }
 
-    // When the system refuses the block, the error says so with the system's reason.
+    // When the system refuses the block, the error says so with the system's reason. A
+    // directory in the block's place makes opening it fail for any user.
     void blockThatCannotBeOpened()
     {
-        struct rlimit old {};
-        QCOMPARE(getrlimit(RLIMIT_NOFILE, &old), 0);
-        const int probe = dup(0);
-        QVERIFY(probe >= 0);
-        close(probe);
-        struct rlimit tight = old;
-        tight.rlim_cur = rlim_t(probe); // no descriptor left for the block
-        QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        const qint64 handle = UniqueHandle();
+        const QString inPlace = "/dev/shm" + SharedSettingsName(handle);
+        if (!QDir().mkpath(inPlace))
+            QSKIP("no /dev/shm to put a directory in");
+        const QByteArray name = SharedSettingsName(handle).toLatin1();
+        QVERIFY(shm_open(name.constData(), O_RDWR, 0) < 0);
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
         QString message;
         try {
-            OpenSharedSettings(UniqueHandle());
+            OpenSharedSettings(handle);
         } catch (const ESharedSettingsError& e) {
             message = e.Message();
         }
-        setrlimit(RLIMIT_NOFILE, &old);
-        QVERIFY2(message.contains(QString::fromLocal8Bit(strerror(EMFILE))), qPrintable(message));
+        QDir().rmdir(inPlace);
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY(message.contains(SharedSettingsName(handle)));
         QVERIFY(!SharedSettingsOpen());
     }
 
