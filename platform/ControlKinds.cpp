@@ -42,8 +42,18 @@ QList<QWidget*> Siblings(const QWidget* control)
 // The windowed children of parent in tab order: by assigned order, then creation order.
 QList<QWidget*> InTabOrder(const QWidget* parent)
 {
-    QList<QWidget*> list = WindowedChildren(parent);
-    std::stable_sort(list.begin(), list.end(), [](QWidget* a, QWidget* b) { return TabOrder(a) < TabOrder(b); });
+    const QList<QWidget*> children = WindowedChildren(parent);
+    QList<std::pair<int, QWidget*>> keyed;
+    keyed.reserve(children.size());
+    for (int i = 0; i < children.size(); ++i) {
+        const QVariant v = children[i]->property(kTabOrderKey);
+        keyed.append({v.isValid() ? v.toInt() : i, children[i]});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QWidget*> list;
+    list.reserve(keyed.size());
+    for (const auto& k : keyed)
+        list.append(k.second);
     return list;
 }
 
@@ -136,7 +146,9 @@ void SetTabOrder(QWidget* control, int order)
     list.insert(std::clamp(order, 0, int(list.size())), control);
     for (int i = 0; i < list.size(); ++i)
         list[i]->setProperty(kTabOrderKey, i);
-    ApplyTabChain(control->window());
+    // Forms follow the orders themselves when Tab is pressed; other windows get Qt's chain.
+    if (!control->window()->inherits("TForm"))
+        ApplyTabChain(control->window());
 }
 
 QList<QWidget*> TabChain(const QWidget* window)

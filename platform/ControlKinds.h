@@ -50,8 +50,9 @@ bool TabStop(const QWidget* control);
 void SetTabStop(QWidget* control, bool tabStop);
 
 // Tab order among the windowed siblings, 0-based; setting it moves the control to that place
-// and renumbers the others, as the named platform does. The window's focus chain follows the
-// orders depth-first (a panel's children come right after the panel).
+// and renumbers the others, as the named platform does. Tab follows the orders depth-first
+// (a panel's children come at the panel's place): forms walk TabChain themselves, other
+// windows get Qt's focus chain rebuilt by ApplyTabChain.
 int TabOrder(const QWidget* control);
 void SetTabOrder(QWidget* control, int order);
 void ApplyTabChain(QWidget* window);
