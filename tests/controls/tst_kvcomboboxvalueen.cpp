@@ -108,6 +108,26 @@ private slots:
         QCOMPARE(f.box.ListWindow()->model()->rowCount(), 2);
     }
 
+    // Once the list is open it has the keyboard; typing still edits and searches.
+    void keysAtTheOpenList()
+    {
+        LocalBox f;
+        QTest::keyClick(&f.box, Qt::Key_2);
+        QVERIFY(f.box.DroppedDown());
+        QAbstractItemView* list = f.box.ListWindow();
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QCOMPARE(f.box.Items().Count(), 3);
+        QTest::keyClick(list, Qt::Key_1);
+        QTest::keyClick(list, Qt::Key_0);
+        QCOMPARE(f.box.Text(), QString("10"));
+        QCOMPARE(ItemsOf(f.box), QStringList({"101 现金", "102 银行存款"}));
+        QTest::keyClick(list, Qt::Key_Down); // the list moves its highlight
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(!f.box.DroppedDown());
+        QCOMPARE(f.box.Text(), QString("102 银行存款"));
+        QCOMPARE(f.box.Value(), QString("102"));
+    }
+
     void typedWildcardsMatchThemselves()
     {
         LocalBox f({{"1%2", "百分"}, {"152", "其他"}, {"1*2", "星"}, {"[1]", "括号"}});

@@ -2,6 +2,8 @@
 // and the message hook seeing (and dropping) real mouse and keyboard input.
 
 #include <QAbstractItemView>
+#include <QDialog>
+#include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -348,6 +350,60 @@ private slots:
         QVERIFY(box.ListWindow()->parentWidget()->height() < tall);
         QCOMPARE(box.log.count("DropDown"), 1); // fitting is no new drop-down
         box.SetDroppedDown(false);
+    }
+
+    // Enter, Escape and Tab of a closed box are the form's keys; the box sees them first.
+    void dialogKeysReachTheForm()
+    {
+        QDialog dialog;
+        auto* box = new TRecordingCombo(&dialog);
+        auto* next = new QPushButton("下一个", &dialog);
+        next->move(0, 40);
+        auto* ok = new QPushButton("确定", &dialog);
+        ok->move(100, 40);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        int keyDowns = 0;
+        box->OnKeyDown = [&](QObject*, int& key, Qt::KeyboardModifiers) {
+            if (key == vk::VK_RETURN || key == vk::VK_ESCAPE || key == vk::VK_TAB)
+                ++keyDowns;
+        };
+        box->Items().Add("a");
+        box->SetText("a");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_VERIFY(next->hasFocus());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(box->Text(), QString("a"));
+        dialog.show();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(keyDowns, 3);
+    }
+
+    void enterInTheOpenListTakesTheHighlight()
+    {
+        TRecordingCombo box;
+        box.Items().Add("a");
+        box.Items().Add("b");
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.SetDroppedDown(true);
+        QTRY_VERIFY(box.DroppedDown());
+        box.SetItemIndex(1); // highlighted while open
+        box.log.clear();
+        QTest::keyClick(box.ListWindow(), Qt::Key_Return);
+        QVERIFY(!box.DroppedDown());
+        QCOMPARE(box.ItemIndex(), 1);
+        QCOMPARE(box.Text(), QString("b"));
+        QCOMPARE(box.log.filter(QRegularExpression("^(Click|Change)$")), QStringList({"Click", "Change"}));
     }
 
     void autoDropDownOpensOnTyping()
