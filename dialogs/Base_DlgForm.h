@@ -4,9 +4,11 @@
 // use on their fields by kind: read-only display, the required-field check, loading fields
 // from a record and marking in red what a pending change altered.
 //
-// A derived dialog constructs the base with DeferCreate, builds its own components, then
-// calls its own FormCreate, which runs the base FormCreate first; likewise its FormShow runs
-// the base FormShow first.
+// A derived dialog constructs the base with DeferCreate, runs its own form description
+// (setupUi), calls RealignControls(this) so that the strips and their anchored buttons take
+// the new size, then sets what it overrides (button positions, captions) and calls its own
+// FormCreate, which runs the base FormCreate first. Its FormShow, set as OnShow, runs the
+// base FormShow first.
 
 #include <QList>
 #include <QStringList>

@@ -95,6 +95,14 @@ void TLabel::Resize()
         resize(sizeHint());
 }
 
+void TLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    // A new font (the form's, or the host's skin) must not clip an auto-sized caption.
+    if (event->type() == QEvent::FontChange)
+        Resize();
+}
+
 void TLabel::setTransparent(bool on)
 {
     m_transparent = on;

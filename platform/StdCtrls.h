@@ -102,6 +102,9 @@ public:
     bool Bold() const { return font().bold(); }
     void setBold(bool on);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void Resize();
     bool m_autoSize = true;

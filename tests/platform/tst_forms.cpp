@@ -32,6 +32,7 @@ private slots:
     void publishedPropertiesFailLoudly();
     void bitmapsFromModuleResources();
     void memoWithoutWantReturnsLeavesEnterToForm();
+    void autoSizedLabelFollowsItsFont();
 };
 
 void TestForms::buttonModalResultClosesAfterItsHandler()
@@ -314,6 +315,25 @@ void TestForms::memoWithoutWantReturnsLeavesEnterToForm()
     QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
     QCOMPARE(pressed, 1);
     form.hide();
+}
+
+void TestForms::autoSizedLabelFollowsItsFont()
+{
+    QWidget parent;
+    auto* label = new TLabel(&parent);
+    label->move(20, 30);
+    label->setCaption(QStringLiteral("＊年利率(%)"));
+    const QSize small = label->size();
+    QFont big = parent.font();
+    big.setPixelSize(24);
+    parent.setFont(big);   // the form's font, or the host's skin, arrives later
+    QVERIFY(label->width() > small.width());
+    QCOMPARE(label->size(), label->sizeHint());
+    QCOMPARE(label->pos(), QPoint(20, 30));
+    label->setAutoSize(false);
+    label->resize(10, 10);
+    label->setCaption(QStringLiteral("长长的标题"));
+    QCOMPARE(label->size(), QSize(10, 10));
 }
 
 QTEST_MAIN(TestForms)
