@@ -316,6 +316,21 @@ void TestBaseDlgForm::markChangedPaintsFieldAndCaption()
     // A later reload leaves the marks.
     dlg.LoadControlsFromRecord(before, {dlg.edtName}, {"VC_NAME"});
     QCOMPARE(FontColor(dlg.edtName), clRed);
+
+    // Host pickers: another day is a change; for the month calendar an empty field never is.
+    dlg.dtpBegin->SetValue(Variant::FromDate(EncodeDate(2024, 1, 6)));
+    auto* calendar = new TkvfMonthCalendar(&dlg);
+    calendar->setGeometry(416, 260, 200, 20);
+    calendar->SetValue(Variant::FromDate(EncodeDate(2024, 3, 1)));
+    auto* other = new TkvfMonthCalendar(&dlg);
+    other->setGeometry(416, 290, 200, 20);
+    other->SetValue(Variant::FromDate(EncodeDate(2024, 3, 1)));
+    const TColor calendarColour = FontColor(calendar);
+    dlg.MarkChangedControls(before, Widgets({dlg.dtpBegin, calendar, other}), {"D_KSRQ", "D_JSRQ", "D_KSRQ"});
+    QCOMPARE(FontColor(dlg.dtpBegin), clRed);
+    QCOMPARE(FontColor(dlg.lblBegin), clRed);
+    QCOMPARE(FontColor(calendar), calendarColour);
+    QCOMPARE(FontColor(other), clRed);
 }
 
 void TestBaseDlgForm::readOnlyWalkSparesTheFoot()
