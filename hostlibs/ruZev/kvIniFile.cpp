@@ -58,13 +58,25 @@ void SetIniFilenameOverride(const QString& path) { IniOverride() = path; }
 
 TkvIniFile::TkvIniFile(const QString& fileName) : m_fileName(fileName) { Load(); }
 
+TkvIniFile TkvIniFile::FromBytes(const QByteArray& data)
+{
+    TkvIniFile ini;
+    ini.Parse(data);
+    return ini;
+}
+
 void TkvIniFile::Load()
 {
     m_lines.clear();
     QFile f(m_fileName);
     if (m_fileName.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > MaxIniSize)
         return;
-    const QByteArray data = f.readAll();
+    Parse(f.readAll());
+}
+
+void TkvIniFile::Parse(const QByteArray& data)
+{
+    m_lines.clear();
     const QString text = Decode(data, m_bom);
     if (text.contains(QStringLiteral("\r\n")))
         m_newline = QStringLiteral("\r\n");

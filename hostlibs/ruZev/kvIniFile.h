@@ -3,6 +3,7 @@
 // comments, blank lines and order kept when a value is written, UTF-8 with a GBK fallback
 // on reading. A broken or missing file reads as empty; it never stops the program.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ void SetIniFilenameOverride(const QString& path);
 class TkvIniFile {
 public:
     explicit TkvIniFile(const QString& fileName);
+    // A file's content without a file: reads as the file would; writes are not saved.
+    static TkvIniFile FromBytes(const QByteArray& data);
 
     QString FileName() const { return m_fileName; }
 
@@ -46,7 +49,9 @@ private:
         enum Kind { Other, Section, Key } kind = Other;
     };
 
+    TkvIniFile() = default;
     void Load();
+    void Parse(const QByteArray& data);
     bool Save() const;
     int FindSection(const QString& section) const;        // index of the header line or -1
     int SectionEnd(int headerIndex) const;                // index after its last line
