@@ -312,7 +312,7 @@ void TkvComboBoxValueEn::LocateValue(const QString& value)
 void TkvComboBoxValueEn::queryRows(const QString& text, bool byKey)
 {
     RecordsetPtr rows;
-    OnQuery(this, text, byKey, rows);
+    OnQuery(text, byKey, rows);
     m_dataSet->SetRecordset(rows);
 }
 

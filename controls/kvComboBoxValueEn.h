@@ -79,7 +79,7 @@ private:
 // value to look up by KeyField (byKey true). The record set it leaves in recordset (nullptr
 // included) becomes the box's rows.
 using TComboQueryEvent =
-    std::function<void(QObject* sender, const QString& text, bool byKey, RecordsetPtr& recordset)>;
+    std::function<void(const QString& text, bool byKey, RecordsetPtr& recordset)>;
 
 class TkvComboBoxValueEn : public TkvComboBoxValueW {
     Q_OBJECT

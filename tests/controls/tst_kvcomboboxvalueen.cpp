@@ -323,8 +323,7 @@ private slots:
         box.KeyField = "vc_code";
         box.DisplayFields = {"vc_code", "vc_name"};
         QStringList calls;
-        box.OnQuery = [&](QObject* sender, const QString& text, bool byKey, RecordsetPtr& rs) {
-            QCOMPARE(sender, &box);
+        box.OnQuery = [&](const QString& text, bool byKey, RecordsetPtr& rs) {
             QVERIFY(!rs);
             calls << QString("%1:%2:%3").arg(text).arg(byKey).arg(box.Items().Count());
             rs = Search(text, byKey);
@@ -340,14 +339,26 @@ private slots:
         QCOMPARE(box.Items().Count(), 0);
         QVERIFY(box.DataSet()->Filter().isEmpty()); // no local filter in this mode
 
+        // A paste asks for rows; a cut only rebuilds from the rows there are.
+        calls.clear();
+        QApplication::clipboard()->setText("现");
+        box.SetText("");
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(calls, QStringList({"现:0:0"}));
+        QCOMPARE(ItemsOf(box), QStringList({"101 现金"}));
+        box.SetSel(0, 1);
+        QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(calls.filter(":0:").size(), 1); // no search asked for by the cut
+        QCOMPARE(box.Text(), QString());
+
         calls.clear();
         box.SetValue("220");
-        QCOMPARE(calls, QStringList({"220:1:0"}));
-        QCOMPARE(ItemsOf(box), QStringList({"220 应付账款"}));
+        QCOMPARE(calls, QStringList({"220:1:1"}));
+        QCOMPARE(ItemsOf(box), QStringList({"220 应付账款", "101 现金"}));
         QCOMPARE(box.Value(), QString("220"));
 
         // A handler that returns nothing empties the rows; the choice stays.
-        box.OnQuery = [](QObject*, const QString&, bool, RecordsetPtr&) {};
+        box.OnQuery = [](const QString&, bool, RecordsetPtr&) {};
         box.SetValue("101");
         QCOMPARE(box.Value(), QString("220"));
         box.SetDroppedDown(false);
