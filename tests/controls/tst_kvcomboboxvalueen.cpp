@@ -91,6 +91,26 @@ private slots:
         QCOMPARE(TkvComboBoxValueEn::SearchFilter({"vc_code", "", "vc_name"}, typed), filter);
     }
 
+    // Whatever is typed, the filter finds exactly the rows that contain it as text.
+    void typedTextIsALiteral_data()
+    {
+        QTest::addColumn<QString>("typed");
+        for (const char* t : {"%", "*", "[", "]", "[]", "[%]", "_", "'", "''", "\\", "a]b",
+                              "' or vc_code like '%", "%') or (vc_code like '%", "现%金"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void typedTextIsALiteral()
+    {
+        QFETCH(QString, typed);
+        TkvComboBoxValueEn box;
+        box.DataSet()->SetRecordset(MakeRecordset(
+            kColumns, {{"1", "x" + typed + "y"}, {"2", "plain"}, {"3", "other 现金 text"}}));
+        box.DataSet()->SetFilter(TkvComboBoxValueEn::SearchFilter({"vc_code", "vc_name"}, typed));
+        box.DataSet()->SetFiltered(true);
+        QCOMPARE(box.DataSet()->RecordCount(), 1);
+        QCOMPARE(box.DataSet()->FieldByName("vc_code")->AsString(), QString("1"));
+    }
+
     void typingOneThenZeroListsTheMatches()
     {
         LocalBox f;
