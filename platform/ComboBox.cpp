@@ -64,6 +64,8 @@ private:
         {
             if (live)
                 list->m_direct = true;
+            else
+                list->Pending = true;
         }
         ~Direct()
         {
@@ -75,6 +77,9 @@ private:
     };
     TCustomComboBox* m_owner;
     bool m_direct = false;
+
+public:
+    bool Pending = false; // changed in update mode, not yet in the Qt list
 };
 
 int QtKeyToVirtualKey(int qtKey)
@@ -206,7 +211,7 @@ void TCustomComboBox::syncItems() const
 {
     // A change in update mode shows at EndUpdate; code that reads or sets the choice in the
     // middle of a batch sees the lines as they are now.
-    if (m_items->UpdateCount() > 0 && count() != m_items->Count())
+    if (m_items->UpdateCount() > 0 && (m_items->Pending || count() != m_items->Count()))
         const_cast<TCustomComboBox*>(this)->rebuildList();
 }
 
@@ -565,6 +570,7 @@ void TCustomComboBox::rebuildList()
     auto reset = qScopeGuard([this] { m_rebuilding = false; });
     QSignalBlocker block(this);
     EditStateScope keep(lineEdit());
+    m_items->Pending = false;
     const int oldIndex = currentIndex();
     const QString oldItem = oldIndex >= 0 ? itemText(oldIndex) : QString();
     const QStringList lines = m_items->ToQStringList();

@@ -131,6 +131,13 @@ private slots:
         box.Items().EndUpdate();
         QCOMPARE(box.ItemIndex(), 1);
         QCOMPARE(box.Text(), QString("b"));
+
+        box.Items().BeginUpdate();
+        box.Items().Put(0, "c"); // same count, new line
+        box.SetItemIndex(0);
+        box.Items().EndUpdate();
+        QCOMPARE(box.ItemIndex(), 0);
+        QCOMPARE(box.Text(), QString("c"));
     }
 
     void codeRaisesNoEvents()
