@@ -1,0 +1,53 @@
+// Outside texts that the host libraries read: ini files (the host's and the user's), the
+// parameter texts a host hands back (TXMLOperator), and date texts. No input may crash them;
+// an ini file saved from what was read must read back with the same keys and values.
+#include "XMLOperator.h"
+#include "kvIniFile.h"
+#include "ruZevUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 8192)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    TkvIniFile ini = TkvIniFile::FromBytes(bytes);
+    const TkvIniFile again = TkvIniFile::FromBytes(ini.Text().toUtf8());
+    const QStringList sections = ini.ReadSections();
+    if (again.ReadSections() != sections)
+        std::abort();
+    for (const QString& s : sections)
+        for (const QString& k : ini.ReadSection(s))
+            if (again.ReadString(s, k, QStringLiteral("\x01")) != ini.ReadString(s, k, QStringLiteral("\x02")))
+                std::abort();
+    // A value written is the value read, whatever the text around it.
+    const QString value = QString::fromUtf8(bytes.left(64)).trimmed();
+    ini.WriteString(QStringLiteral("LastSelect"), QStringLiteral("Filter"), value);
+    const TkvIniFile written = TkvIniFile::FromBytes(ini.Text().toUtf8());
+    QString v = value;
+    v.replace(u'\r', u' ').replace(u'\n', u' ');
+    v = v.trimmed();
+    if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
+        v = v.mid(1, v.size() - 2);
+    if (written.ReadString(QStringLiteral("LastSelect"), QStringLiteral("Filter"), QString()) != v)
+        std::abort();
+
+    const QString text = QString::fromUtf8(bytes);
+    TXMLOperator xml(text);
+    xml.GetElementAttr(QString(), QStringLiteral("ztbh"));
+    xml.GetElementAttr(QStringLiteral("a/b"), QStringLiteral("x"), 1);
+    // Control characters are normalised by XML itself; the rest must come back unchanged.
+    const QString attr = text.left(32);
+    const bool plain = std::all_of(attr.begin(), attr.end(), [](QChar c) { return c.unicode() >= 0x20; });
+    if (xml.SetElement(QString(), {QStringLiteral("id")}, QStringList{attr}) && plain) {
+        const TXMLOperator back(xml.XML());
+        if (!back.IsValid() || back.GetElementAttr(QString(), QStringLiteral("id")).ToString() != attr)
+            std::abort();
+    }
+    kvStrToDateTime(text, 0);
+    return 0;
+}
