@@ -133,6 +133,7 @@ int main(int argc, char** argv)
     RecordsetPtr source = makeList(N);
     const QByteArray answer = WriteRowsetXmlUtf8(*source);
     RecordsetPtr loaded;
+    // As in a list refresh, the previous answer is still held while the next one loads.
     const double tRead = best(3, [&] { loaded = ReadRowsetXml(answer); });
     const double tPugi = best(3, [&] {
         pugi::xml_document doc;

@@ -319,11 +319,9 @@ void TADODataSet::Open()
     if (!m_recordset)
         throw EDatabaseError(QStringLiteral("数据集没有记录集，不能打开"), QStringLiteral("The dataset has no record set to open"));
     // The data set's filter goes onto the record set; a text that does not fit it keeps
-    // the data set closed.
+    // the data set closed. Unfiltered, the record set's own view is left as it came.
     if (m_filtered && !m_filter.trimmed().isEmpty())
         m_recordset->SetFilter(m_filter);
-    else if (!m_recordset->Filter().isEmpty())
-        m_recordset->SetFilter(QString());
     buildFields();
     m_active = true;
     m_cur = m_recordset->RecordCount() > 0 ? 0 : -1;

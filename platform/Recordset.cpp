@@ -51,17 +51,61 @@ struct TextPool {
             size_t c = std::max<size_t>(cap * 2, 1024);
             while (c < size + n)
                 c *= 2;
-            if (c > 0xFFFFFFFFu)
-                throw std::bad_alloc();
-            std::unique_ptr<char16_t[]> d(new char16_t[c]);
-            if (size)
-                std::memcpy(d.get(), data.get(), size * sizeof(char16_t));
-            data = std::move(d);
-            cap = c;
+            reallocate(c);
         }
         return data.get() + size;
     }
+    void reserveExact(size_t n) { reallocate(size + n); }
+    void reallocate(size_t c)
+    {
+        if (c > 0xFFFFFFFFu)
+            throw std::bad_alloc();
+        std::unique_ptr<char16_t[]> d(new char16_t[c]);
+        if (size)
+            std::memcpy(d.get(), data.get(), size * sizeof(char16_t));
+        data = std::move(d);
+        cap = c;
+    }
 };
+
+// Valid UTF-8 to UTF-16; -1 at the first byte that is not (overlong forms, surrogates,
+// beyond U+10FFFF, truncated sequences).
+qsizetype decodeUtf8(const unsigned char* s, qsizetype n, char16_t* out)
+{
+    qsizetype i = 0, o = 0;
+    while (i < n) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            out[o++] = char16_t(c);
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= n || (s[i + 1] & 0xC0) != 0x80)
+                return -1;
+            out[o++] = char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (i + 2 >= n || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80)
+                return -1;
+            const unsigned u = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return -1;
+            out[o++] = char16_t(u);
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (i + 3 >= n || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80)
+                return -1;
+            const unsigned u = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return -1;
+            out[o++] = char16_t(0xD800 + ((u - 0x10000) >> 10));
+            out[o++] = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+            i += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o;
+}
 
 struct ColumnCells {
     std::vector<quint8> nulls;
@@ -79,15 +123,12 @@ struct ColumnCells {
     {
         // UTF-8 never takes fewer bytes than UTF-16 units, so length units suffice.
         char16_t* out = pool.reserveMore(size_t(length));
-        qsizetype n = 0;
-        while (n < length && static_cast<unsigned char>(utf8[n]) < 0x80) {
-            out[n] = char16_t(utf8[n]);
-            ++n;
-        }
-        if (n < length) {
+        qsizetype n = decodeUtf8(reinterpret_cast<const unsigned char*>(utf8), length, out);
+        if (n < 0) {
+            // Not valid UTF-8: Qt's decoder decides the replacement characters.
             QStringDecoder dec(QStringConverter::Utf8,
                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-            QChar* end = dec.appendToBuffer(reinterpret_cast<QChar*>(out + n), QByteArrayView(utf8 + n, length - n));
+            QChar* end = dec.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(utf8, length));
             n = qsizetype(reinterpret_cast<char16_t*>(end) - out);
         }
         const TextRef r{quint32(pool.size), quint32(n)};
@@ -339,6 +380,15 @@ void _Recordset::Reserve(int rows)
     for (size_t c = 0; c < m_store->columns.size(); ++c)
         m_store->cells[c].reserve(m_store->columns[c].Kind, size_t(rows));
     m_store->deleted.reserve(size_t(rows));
+}
+
+void _Recordset::ReserveText(int col, qsizetype units)
+{
+    if (Column(col).Kind != CellKind::Text || units <= 0)
+        return;
+    TextPool& pool = m_store->cells[size_t(col)].pool;
+    if (size_t(units) > pool.cap - pool.size)
+        pool.reserveExact(size_t(units));
 }
 
 int _Recordset::AddNullRow()

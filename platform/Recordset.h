@@ -134,6 +134,9 @@ public:
     // Throws EDatabaseError when the count differs or a value does not fit. Returns the row id.
     int AppendRow(const QList<Variant>& values);
     void Reserve(int rows);
+    // Room for this many UTF-16 units of text in a text column (readers that know the
+    // answer's size); pages that stay unused are never touched.
+    void ReserveText(int col, qsizetype units);
 
     // --- clones ---
     // A clone shares rows and columns, starts unfiltered and unsorted on its first row.

@@ -281,7 +281,7 @@ const char* kindName(CellKind k)
 }
 
 // text is parsed in place when mutable, else copied first.
-RecordsetPtr readDocument(const char* text, char* mutableText, size_t size)
+RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size)
 {
     pugi::xml_document doc;
     const unsigned opts = pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
@@ -371,6 +371,11 @@ RecordsetPtr readDocument(const char* text, char* mutableText, size_t size)
     for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling())
         ++count;
     rs->Reserve(int(count));
+    // No text can take more UTF-16 units than the answer has bytes, nor much more than a
+    // generous share per row; room that stays unused is never touched.
+    for (int c = 0; c < int(kinds.size()); ++c)
+        if (kinds[size_t(c)] == CellKind::Text)
+            rs->ReserveText(c, qsizetype(std::min<size_t>(size, count * 48)));
 
     const int ncols = int(keys.size());
     int rowNo = 0;

@@ -1,4 +1,5 @@
 // Rowset XML answers: what the reader accepts, what it refuses, and writer round trips.
+#include <QStringDecoder>
 #include <QtTest>
 
 #include "DateUtils.h"
@@ -227,6 +228,30 @@ private slots:
         // Nothing raw that would change the markup.
         QVERIFY(!xml.contains("]]>"));
         QVERIFY(!xml.contains('\x01'));
+    }
+
+    void textBytesDecodeAsQtDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Chinese") << QByteArray("\xE9\x93\xB6\xE8\xA1\x8C");
+        QTest::newRow("outside the BMP") << QByteArray("a\xF0\x9F\x98\x80" "b");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFx");
+        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+        QTest::newRow("truncated") << QByteArray("ab\xE9\x93");
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+    }
+    void textBytesDecodeAsQtDoes()
+    {
+        // Answers are not checked for valid UTF-8: whatever arrives reads as Qt's decoder reads
+        // it, except that a leading byte order mark is kept as the character it is.
+        QFETCH(QByteArray, bytes);
+        const QByteArray text = rowsetWith("<s:AttributeType name='VC'/>", "<z:row VC='@'/>").toUtf8().replace('@', bytes);
+        QString error;
+        RecordsetPtr rs = ReadRowsetXml(text, &error);
+        QVERIFY2(rs, qPrintable(error));
+        QStringDecoder qt(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QCOMPARE(rs->ValueAt(0, 0).ToString(), QString(qt.decode(bytes)));
     }
 
     void writerWritesTheView()
