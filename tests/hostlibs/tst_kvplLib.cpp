@@ -224,7 +224,10 @@ private slots:
     void waitWindow()
     {
         QVERIFY(!WaitFormWindow());
+        bool ranInside = false; // a queued event must wait for the caller's loop
+        QTimer::singleShot(0, [&] { ranInside = true; });
         ShowWaitForm("正在加载……");
+        QVERIFY(!ranInside);
         QWidget* w = WaitFormWindow();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->findChild<QLabel*>()->text(), QString("正在加载……"));
@@ -234,6 +237,7 @@ private slots:
         CloseWaitForm();
         QVERIFY(!WaitFormWindow());
         CloseWaitForm(); // twice is harmless
+        QTRY_VERIFY(ranInside);
     }
 };
 
