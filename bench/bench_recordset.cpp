@@ -14,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,7 @@ int rssChild(const char* path)
     const long before = statusKb("VmHWM:");
     RecordsetPtr rs = ReadRowsetXml(text);
     const long after = statusKb("VmHWM:");
+    malloc_trim(0); // hand the parser's freed memory back, so that what stays is the record set
     const long now = statusKb("VmRSS:");
     std::printf("memory: answer %.1f MB; peak RSS %.1f MB with the answer read in, %.1f MB after loading (+%.2fx the answer), "
                 "%.1f MB resident once the parse is over (+%.2fx); getrusage peak %.1f MB; %d rows\n",
