@@ -33,6 +33,7 @@ private slots:
     void bitmapsFromModuleResources();
     void memoWithoutWantReturnsLeavesEnterToForm();
     void autoSizedLabelFollowsItsFont();
+    void modalDriverEndsAStuckDialog();
 };
 
 void TestForms::buttonModalResultClosesAfterItsHandler()
@@ -334,6 +335,17 @@ void TestForms::autoSizedLabelFollowsItsFont()
     label->resize(10, 10);
     label->setCaption(QStringLiteral("长长的标题"));
     QCOMPARE(label->size(), QSize(10, 10));
+}
+
+void TestForms::modalDriverEndsAStuckDialog()
+{
+    // The test harness itself: an action that does not close the dialog must not hang the run.
+    TForm form;
+    ModalDriver driver([](QWidget*) {}, 200);
+    QCOMPARE(form.ShowModal(), int(mrCancel));
+    QVERIFY(driver.Acted());
+    QVERIFY(driver.TimedOut());
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TestForms)
