@@ -333,8 +333,6 @@ void TCustomComboBox::SetDroppedWidth(int width)
 
 int TCustomComboBox::DroppedWidth() const
 {
-    if (DroppedDown())
-        return popupWindow()->width();
     return qMax(m_droppedWidth, width());
 }
 

@@ -90,7 +90,8 @@ public:
     TStrings& Items();
     const TStrings& Items() const;
 
-    // Setting from code raises no change event.
+    // The chosen row (while the list is open: its highlighted row); -1 for none. Setting it
+    // from code raises no change event; -1 also empties the edit.
     int ItemIndex() const;
     void SetItemIndex(int index);
 
@@ -122,7 +123,8 @@ public:
     // Fits the open list to its items: as many rows as there are items, at most
     // DropDownCount, at least one.
     void AdjustDropDown();
-    // The open list's minimum width in pixels (it is never narrower than the control).
+    // The open list's minimum width in pixels; the list is never narrower than the control,
+    // so DroppedWidth() is at least the control's width.
     void SetDroppedWidth(int width);
     int DroppedWidth() const;
 
@@ -171,6 +173,16 @@ protected:
 
     // Every translated message of the control, its edit and its list passes here first;
     // false drops it (and the Qt event behind it) without any default processing.
+    //   left button press / double click / release -> WM_LBUTTONDOWN / DBLCLK / UP
+    //   wheel on the control                         -> WM_MOUSEWHEEL
+    //   key press -> WM_KEYDOWN (WM_SYSKEYDOWN with Alt), then one WM_CHAR per code unit it
+    //   types (a dropped key down drops its characters too); an input method's committed
+    //   text -> WM_CHAR per code unit; Ctrl+V / Shift+Insert and Ctrl+X / Shift+Delete add
+    //   WM_PASTE / WM_CUT after their characters.
+    // In the editable styles keys are the edit's (also while the open list has the keyboard,
+    // except the keys that move in the list); in the list styles they are the control's.
+    // Tab, and Enter / Escape of a closed box, reach KeyDown / KeyPress but not this hook:
+    // they belong to the form.
     virtual bool FilterMessage(TMessage& msg);
     // Called after WM_PASTE and WM_CUT of the edit have had their default processing.
     virtual void MessageHandled(const TMessage& msg);

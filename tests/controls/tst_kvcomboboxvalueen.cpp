@@ -303,6 +303,9 @@ private slots:
         QCOMPARE(f.box.Value(), QString("220"));
         f.box.SetValue(""); // changes nothing
         QCOMPARE(f.box.Value(), QString("220"));
+        // The dialog services write the value by property name.
+        QVERIFY(f.box.setProperty("Value", "102"));
+        QCOMPARE(f.box.property("Value").toString(), QString("102"));
     }
 
     void setValueBeforeLocalRowsDoesNothing()
