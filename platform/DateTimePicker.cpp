@@ -6,9 +6,7 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QStackedWidget>
 #include <cmath>
 
 namespace {
@@ -77,15 +75,10 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QWidget(parent)
     m_check->setChecked(true);
     layout->addWidget(m_check);
 
-    m_stack = new QStackedWidget(this);
-    m_edit = new QDateTimeEdit(m_stack);
+    m_edit = new QDateTimeEdit(this);
     m_edit->setTimeSpec(Qt::UTC); // no daylight-saving gaps: the value is a plain day and time
     m_edit->setMinimumDate(QDate(1753, 1, 1));
-    m_blankField = new QLineEdit(m_stack);
-    m_blankField->setReadOnly(true);
-    m_stack->addWidget(m_edit);
-    m_stack->addWidget(m_blankField);
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(m_edit, 1);
     setFocusProxy(m_edit);
 
     m_dateTime = Date();
@@ -113,7 +106,6 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QWidget(parent)
     });
     m_check->installEventFilter(this);
     m_edit->installEventFilter(this);
-    m_blankField->installEventFilter(this);
 }
 
 TDateTimePicker::~TDateTimePicker() = default;
@@ -173,11 +165,23 @@ void TDateTimePicker::SetReadOnly(bool readOnly)
 void TDateTimePicker::SetColor(unsigned color)
 {
     m_color = color;
-    for (QWidget* w : {static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_blankField)}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, ColorToQColor(color));
-        w->setPalette(p);
+    applyPalette();
+}
+
+void TDateTimePicker::applyPalette()
+{
+    // Blank: the text is drawn in no colour at all, so the field shows empty while it keeps
+    // its value and its input.
+    QPalette p = m_edit->parentWidget()->palette();
+    p.setColor(QPalette::Base, ColorToQColor(m_color));
+    if (m_blank) {
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            p.setColor(g, QPalette::Text, Qt::transparent);
+            p.setColor(g, QPalette::HighlightedText, Qt::transparent);
+            p.setColor(g, QPalette::Highlight, ColorToQColor(m_color));
+        }
     }
+    m_edit->setPalette(p);
 }
 
 void TDateTimePicker::Change()
@@ -228,8 +232,7 @@ void TDateTimePicker::applyFormat()
     m_edit->setDisplayFormat(fmt);
     m_edit->setCalendarPopup(m_kind == dtkDate);
     m_edit->setDateTime(ToQt(m_dateTime));
-    m_stack->setCurrentWidget(m_blank ? static_cast<QWidget*>(m_blankField) : m_edit);
-    setFocusProxy(m_blank ? static_cast<QWidget*>(m_blankField) : m_edit);
+    applyPalette();
 }
 
 void TDateTimePicker::updateEnabledState()
@@ -237,5 +240,4 @@ void TDateTimePicker::updateEnabledState()
     // An unchecked picker shows its field greyed, as the Windows picker does.
     const bool on = Checked();
     m_edit->setEnabled(on);
-    m_blankField->setEnabled(on);
 }

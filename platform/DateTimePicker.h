@@ -11,8 +11,6 @@
 
 class QCheckBox;
 class QDateTimeEdit;
-class QLineEdit;
-class QStackedWidget;
 
 enum TDateTimeKind { dtkDate, dtkTime };
 
@@ -50,7 +48,8 @@ public:
 
     // "" the standard display of the kind; a Windows picker format (yyyy, MM, dd, HH, hh,
     // mm, ss, tt, text in '...'); a format without any date or time part, such as "'" or
-    // "' '", shows the field blank.
+    // "' '", shows the field blank. A blank field still takes the operator's input, as the
+    // Windows picker does: his change raises OnChange, whose handler usually restores a format.
     QString Format() const { return m_format; }
     void SetFormat(const QString& format);
     bool IsBlank() const { return m_blank; }
@@ -84,11 +83,10 @@ private:
     void showValue();
     void applyFormat();
     void updateEnabledState();
+    void applyPalette();
 
     QCheckBox* m_check = nullptr;
     QDateTimeEdit* m_edit = nullptr;
-    QLineEdit* m_blankField = nullptr;
-    QStackedWidget* m_stack = nullptr;
     TDateTime m_dateTime = 0;
     TDateTimeKind m_kind = dtkDate;
     bool m_showCheckbox = false;

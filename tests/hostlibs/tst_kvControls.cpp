@@ -152,7 +152,16 @@ private slots:
         p.SetFormat("'");
         QVERIFY(p.IsBlank());
         QCOMPARE(p.DisplayText(), QString());
+        QCOMPARE(p.Edit()->palette().color(QPalette::Text).alpha(), 0); // nothing drawn
+        // The blank field still takes the operator's date, and says so.
+        int changes = 0;
+        p.OnChange = [&](QObject*) { ++changes; };
+        p.Edit()->setDate(QDate(2024, 1, 9));
+        QCOMPARE(changes, 1);
+        QCOMPARE(p.Date(), EncodeDate(2024, 1, 9));
         p.SetFormat("");
+        QVERIFY(p.Edit()->palette().color(QPalette::Text).alpha() > 0);
+        p.SetDateTime(EncodeDate(2024, 1, 2));
         QVERIFY(!p.IsBlank());
         QCOMPARE(p.DisplayText(), QString("2024-01-02"));
         p.SetFormat("yyyy年MM月dd日");
