@@ -413,13 +413,6 @@ int InterestSettings::Undo(int op, const ParamText& p)
     return 0;
 }
 
-QStringList InterestSettings::ListColumnNames()
-{
-    return {"L_ID", "L_ZTBH", "D_KSRQ", "D_JSRQ", "VC_JGID", "VC_JGNAME", "VC_JGMC", "VC_JXLX",
-            "L_ZHLX", "L_JXTS", "L_NJXTS", "EN_NLL", "VC_JFKM", "VC_DFKM", "VC_JFKMMC",
-            "VC_DFKMMC", "VC_LLR", "VC_FHR", "state"};
-}
-
 namespace {
 
 QList<AnswerTable::Column> settingColumns(bool withVersionFlag)
@@ -465,6 +458,14 @@ QList<Variant> settingRow(const StoredSetting& s, const SettingValues& v, const 
 
 } // namespace
 
+QStringList InterestSettings::ListColumnNames()
+{
+    QStringList names;
+    for (const AnswerTable::Column& c : settingColumns(false))
+        names << c.name;
+    return names;
+}
+
 AnswerTable InterestSettings::View(int op, const ParamText& p)
 {
     const StoredSetting s = load(p, "ID");
@@ -479,8 +480,7 @@ AnswerTable InterestSettings::View(int op, const ParamText& p)
         throw BusinessError(QString("状态为“%1”的设置不能编辑").arg(stateText(s.state)));
 
     auto names = [&](const SettingValues& v) {
-        return std::make_pair(m_reference.LeafSubjectName(s.book, v.jfkm, 1),
-                              m_reference.LeafSubjectName(s.book, v.dfkm, 2));
+        return std::make_pair(m_reference.SubjectName(s.book, v.jfkm), m_reference.SubjectName(s.book, v.dfkm));
     };
     AnswerTable t(settingColumns(true));
     auto add = [&](const SettingValues& v, const QString& llr, int flag) {

@@ -43,6 +43,13 @@ QString ReferenceData::LeafSubjectName(int book, const QString& code, int side)
     return v.isValid() ? v.toString() : QString();
 }
 
+QString ReferenceData::SubjectName(int book, const QString& code)
+{
+    const QVariant v = m_db.Scalar("SELECT vc_name FROM subjects WHERE l_ztbh = ? AND vc_ywlb = ? AND vc_code = ?",
+                                   {book, QString::fromLatin1(kInterestBusiness), code});
+    return v.isValid() ? v.toString() : QString();
+}
+
 AnswerTable ReferenceData::BookList(int operatorId, const ParamText& p)
 {
     AnswerTable t({{"l_id", AnswerTable::Integer}, {"vc_name", AnswerTable::Text}});

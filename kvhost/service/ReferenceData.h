@@ -29,6 +29,8 @@ public:
     // The subject's name when it is a leaf subject of the book on that side (1 debit, 2 credit)
     // for interest business (2005); a null QString otherwise.
     QString LeafSubjectName(int book, const QString& code, int side);
+    // The name of an interest subject of the book, leaf or not; a null QString when unknown.
+    QString SubjectName(int book, const QString& code);
 
 private:
     HostDatabase& m_db;

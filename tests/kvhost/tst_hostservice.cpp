@@ -213,6 +213,7 @@ void tst_HostService::viewAnswers()
     QCOMPARE(field(rs, "l_xgbz").ToInt(), 3);
     QCOMPARE(field(rs, "EN_NLL").ToDouble(), 2.5);
     QCOMPARE(field(rs, "VC_LLR").ToString(), QString("1"));
+    QCOMPARE(field(rs, "VC_DFKMMC").ToString(), QString("利息收入_申购款"));
     rs->MoveNext();
     QCOMPARE(field(rs, "l_xgbz").ToInt(), 1);
     QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
