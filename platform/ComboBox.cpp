@@ -269,6 +269,9 @@ void TCustomComboBox::SetStyle(TComboBoxStyle style)
         // The edit types and completes nothing on its own; the list is the box's Items.
         setCompleter(nullptr);
         edit->setAcceptDrops(false);
+        // Nor does finishing an edit (focus leaving, Enter) turn the text into a choice.
+        disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
+        disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this](const QString&) { Change(); });
     }
@@ -533,16 +536,23 @@ private:
 
 void TCustomComboBox::mirrorInsert(int index, const QString& s)
 {
+    // A new line chooses nothing (Qt would choose the first line of an empty list); a chosen
+    // line stays chosen where it moves.
     QSignalBlocker block(this);
     EditStateScope keep(lineEdit());
+    const int chosen = currentIndex();
     insertItem(index, s);
+    setCurrentIndex(chosen < 0 ? -1 : (index <= chosen ? chosen + 1 : chosen));
 }
 
 void TCustomComboBox::mirrorDelete(int index)
 {
+    // Deleting the chosen line leaves no choice.
     QSignalBlocker block(this);
     EditStateScope keep(lineEdit());
+    const int chosen = currentIndex();
     removeItem(index);
+    setCurrentIndex(chosen < 0 || chosen == index ? -1 : (index < chosen ? chosen - 1 : chosen));
 }
 
 void TCustomComboBox::mirrorPut(int index, const QString& s)

@@ -130,6 +130,7 @@ private slots:
         TkvComboBoxValueW box;
         box.SetStyle(csDropDownList);
         Fill(box, {"申购", "赎回"}, {"1", "2"});
+        QCOMPARE(box.Value(), QString()); // filling the lists chooses nothing
         box.SetItemIndex(1);
         QCOMPARE(box.Value(), QString("2"));
     }

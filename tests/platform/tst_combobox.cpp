@@ -81,6 +81,7 @@ private slots:
     {
         TCustomComboBox box;
         box.Items().Add("b");
+        QCOMPARE(box.ItemIndex(), -1); // a new line chooses nothing
         box.Items().Add("a");
         box.SetItemIndex(1);
         box.Items().Add("c");
@@ -103,6 +104,15 @@ private slots:
         box.Items().Put(0, "z");
         box.Items().Delete(1);
         QCOMPARE(QtItems(box), QStringList({"z", "c", "d", "e"}));
+
+        // A chosen line stays chosen where inserts and deletes move it; deleted, it is gone.
+        box.SetItemIndex(1);
+        box.Items().Insert(0, "y");
+        QCOMPARE(box.ItemIndex(), 2);
+        box.Items().Delete(0);
+        QCOMPARE(box.ItemIndex(), 1);
+        box.Items().Delete(1);
+        QCOMPARE(box.ItemIndex(), -1);
     }
 
     void itemsClearKeepsTextButClearDoesNot()
@@ -151,6 +161,21 @@ private slots:
         QCOMPARE(box.Text(), QString()); // no choice: the edit is empty
         QVERIFY2(!box.log.contains("Change") && !box.log.contains("Click"),
                  qPrintable(box.log.join(' ')));
+    }
+
+    // Leaving the edit or pressing Enter never turns the typed text into a choice.
+    void finishingAnEditChoosesNothing()
+    {
+        TRecordingCombo box;
+        box.Items().Add("abc");
+        box.show();
+        QTest::keyClicks(&box, "ABC");
+        box.log.clear();
+        emit box.EditWindow()->editingFinished();
+        emit box.EditWindow()->returnPressed();
+        QCOMPARE(box.Text(), QString("ABC"));
+        QCOMPARE(box.ItemIndex(), -1);
+        QVERIFY2(!box.log.contains("Click"), qPrintable(box.log.join(' ')));
     }
 
     void listStyleTextChoosesTheItem()
