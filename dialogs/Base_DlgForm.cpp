@@ -1,6 +1,5 @@
 #include "Base_DlgForm.h"
 
-#include <QPlainTextEdit>
 #include <cmath>
 
 #include "ControlKinds.h"
@@ -25,26 +24,11 @@ Kind KindOf(const QWidget* c)
     if (qobject_cast<const TkvComboBoxValueEn*>(c)) return Kind::ValueComboEn;
     if (qobject_cast<const TkvCustomComboBox*>(c)) return Kind::CustomCombo;
     if (qobject_cast<const TCurrencyEdit*>(c)) return Kind::Currency;
-    if (qobject_cast<const QLineEdit*>(c) || qobject_cast<const QPlainTextEdit*>(c)) return Kind::Edit;
+    if (IsEditFamily(c)) return Kind::Edit;
     if (qobject_cast<const TkvfMonthCalendar*>(c)) return Kind::MonthCalendar;
     if (qobject_cast<const TkvfCommonCalendar*>(c)) return Kind::HostDatePicker;
     if (qobject_cast<const TDateTimePicker*>(c)) return Kind::DatePicker;
     return Kind::Other;
-}
-
-QString EditText(const QWidget* c)
-{
-    if (auto* e = qobject_cast<const QLineEdit*>(c))
-        return e->text();
-    return qobject_cast<const QPlainTextEdit*>(c)->toPlainText();
-}
-
-void SetEditText(QWidget* c, const QString& text)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(c))
-        e->setText(text);
-    else
-        qobject_cast<QPlainTextEdit*>(c)->setPlainText(text);
 }
 
 bool IsEmptyControl(QWidget* c)
@@ -224,7 +208,7 @@ bool TBaseDialogForm::CheckRequiredControls(const QList<QWidget*>& controls)
         if (!IsEmptyControl(c) || !CanFocus(c))
             continue;
         c->setFocus();
-        QString name = c->toolTip();
+        QString name = Hint(c);
         if (QLabel* label = FindCaptionLabel(c))
             name = label->text();
         name = name.trimmed().remove(QStringLiteral("＊"));

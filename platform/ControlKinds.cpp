@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QToolButton>
@@ -90,6 +92,35 @@ bool IsContainer(const QWidget* control)
         return true;
     const int i = mo->indexOfClassInfo("kvContainer");
     return i >= 0 && qstrcmp(mo->classInfo(i).value(), "true") == 0;
+}
+
+bool IsEditFamily(const QWidget* control)
+{
+    return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control);
+}
+
+QString EditText(const QWidget* control)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(control))
+        return e->text();
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(control))
+        return m->toPlainText();
+    throw EComponentError(QStringLiteral("控件『%1』不是编辑框").arg(control ? control->objectName() : QString()));
+}
+
+void SetEditText(QWidget* control, const QString& text)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(control))
+        e->setText(text);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(control))
+        m->setPlainText(text);
+    else
+        throw EComponentError(QStringLiteral("控件『%1』不是编辑框").arg(control ? control->objectName() : QString()));
+}
+
+QString Hint(const QWidget* control)
+{
+    return control->toolTip();
 }
 
 QList<QWidget*> WindowedChildren(const QWidget* parent)

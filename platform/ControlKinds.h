@@ -37,6 +37,13 @@ bool IsLabel(const QWidget* control);
 // picker or a combo box keeps its inner widgets to itself.
 bool IsContainer(const QWidget* control);
 
+// The edit family: single-line edits (the numeric edit included) and memos, with their text.
+bool IsEditFamily(const QWidget* control);
+QString EditText(const QWidget* control);
+void SetEditText(QWidget* control, const QString& text);
+// The control's hint (its tool tip).
+QString Hint(const QWidget* control);
+
 // The windowed controls directly inside parent, in creation order.
 QList<QWidget*> WindowedChildren(const QWidget* parent);
 
