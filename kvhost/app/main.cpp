@@ -2,8 +2,12 @@
 // main window; with --call it answers one business method on the command line.
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "BusinessError.h"
 #include "HostCommandLine.h"
@@ -24,6 +28,34 @@ public:
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 };
+
+// SIGTERM and SIGINT end the event loop like closing the main window, so the shared block is
+// removed and the database closed. The handler only writes a byte; the loop does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[0], &byte, 1);
+}
+
+void quitOnSignals(QObject* context)
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = read(g_signalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 QStringList arguments(int argc, char** argv)
 {
@@ -69,6 +101,7 @@ int main(int argc, char** argv)
             return ExitOk;
     }
 
+    quitOnSignals(&app);
     SharedColours colours;
     if (!colours.Ok())
         qWarning("shared settings block not created: %s", qPrintable(colours.Error()));
