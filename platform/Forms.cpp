@@ -18,7 +18,8 @@ class KeyPreviewFilter : public QObject {
 public:
     static void Install()
     {
-        static KeyPreviewFilter* filter = nullptr;
+        // Owned by the application object; gone with it.
+        static QPointer<KeyPreviewFilter> filter;
         if (!filter && qApp) {
             filter = new KeyPreviewFilter;
             filter->setParent(qApp);
