@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int p = 0; p < rs->RecordCount(); ++p)
         for (int c = 0; c < rs->FieldCount(); ++c) {
             const Variant a = rs->ValueAt(p, c), b = back->ValueAt(p, c);
-            // Text may lose unpaired surrogates in UTF-8; everything else comes back equal.
-            if (a.IsNull() != b.IsNull() || (!a.IsString() && !(a == b)))
+            if (a.IsNull() != b.IsNull() || !(a == b))
                 std::abort();
         }
     return 0;

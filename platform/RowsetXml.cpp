@@ -456,6 +456,7 @@ void appendEscaped(QByteArray& out, const QByteArray& utf8)
     for (const char ch : utf8) {
         const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
+        case 0: out += "\xEF\xBF\xBD"; break; // XML cannot carry U+0000 at all: U+FFFD marks where it was
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;

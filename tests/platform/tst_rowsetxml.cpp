@@ -228,6 +228,14 @@ private slots:
         // Nothing raw that would change the markup.
         QVERIFY(!xml.contains("]]>"));
         QVERIFY(!xml.contains('\x01'));
+
+        // XML cannot carry U+0000: it comes back as U+FFFD instead of cutting the text short.
+        auto withNul = _Recordset::Create();
+        withNul->AddColumn("VC", adVarWChar);
+        withNul->AppendRow({QString("a") + QChar(0) + "b"});
+        RecordsetPtr nulBack = ReadRowsetXml(WriteRowsetXml(*withNul));
+        QVERIFY(nulBack);
+        QCOMPARE(nulBack->ValueAt(0, 0).ToString(), QString("a") + QChar(0xFFFD) + "b");
     }
 
     void textBytesDecodeAsQtDoes_data()
