@@ -49,6 +49,17 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
     updatePlaceholder();
 }
 
+QWidget* HostMainWindow::ActiveMDIChild() const
+{
+    QMdiSubWindow* active = mdiArea->activeSubWindow();
+    if (!active) {
+        // Without focus (tests, a window behind another application) the last child counts.
+        const QList<QMdiSubWindow*> all = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        active = all.isEmpty() ? nullptr : all.last();
+    }
+    return active ? active->widget() : nullptr;
+}
+
 void HostMainWindow::updatePlaceholder()
 {
     lblNoModule->setGeometry(mdiArea->viewport()->rect());

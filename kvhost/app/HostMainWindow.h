@@ -11,10 +11,14 @@ class QMdiArea;
 
 class HostMainWindow : public QMainWindow {
     Q_OBJECT
+    // The module window the operator works in (the widget of the active MDI child), nullptr when
+    // none: modules read their own window's published properties through it.
+    Q_PROPERTY(QWidget* ActiveMDIChild READ ActiveMDIChild)
 public:
     HostMainWindow(HostService& service, PluginModule& plugin, QWidget* parent = nullptr);
 
     QMdiArea* MdiArea() const { return mdiArea; }
+    QWidget* ActiveMDIChild() const;
     // Opens the interest-settings window; false (and a message) when the module is missing.
     bool OpenSettingsWindow();
     QString LastError() const { return m_lastError; }

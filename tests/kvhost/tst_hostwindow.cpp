@@ -112,6 +112,14 @@ void tst_HostWindow::missingModuleIsReported()
         QVERIFY2(boxes.list[0].text.contains(reason), qPrintable(boxes.list[0].text));
         QVERIFY(window.MdiArea()->subWindowList().isEmpty());
         QVERIFY(placeholder->isVisible());
+        QCOMPARE(window.property("ActiveMDIChild").value<QWidget*>(), nullptr);
+
+        // A module window in the MDI area is what modules find as the active child.
+        QWidget* child = new QWidget;
+        window.MdiArea()->addSubWindow(child)->show();
+        QCOMPARE(window.property("ActiveMDIChild").value<QWidget*>(), child);
+        QVERIFY(!placeholder->isVisible());
+        window.MdiArea()->closeAllSubWindows();
     }
 }
 
@@ -128,8 +136,9 @@ void tst_HostWindow::settingsWindowOpensAsActiveChild()
         window.show();
         QVERIFY2(window.OpenSettingsWindow(), qPrintable(window.LastError()));
         QCOMPARE(window.MdiArea()->subWindowList().size(), 1);
-        QMdiSubWindow* active = window.MdiArea()->activeSubWindow();
-        QVERIFY(active && active->widget());
+        QWidget* active = window.ActiveMDIChild();
+        QVERIFY(active);
+        QVERIFY(active->metaObject()->indexOfProperty("IsVerifyEnabled") >= 0);
         QVERIFY(!window.findChild<QLabel*>("lblNoModule")->isVisible());
         window.MdiArea()->closeAllSubWindows();
     }
