@@ -2,6 +2,7 @@
 // modes, every refusal, the answer fields the plug-in reads, verbatim texts, whole-message
 // transactions and the append-only history.
 #include <QDialog>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -91,6 +92,7 @@ private slots:
     void textsAreStoredVerbatim();
     void messageIsAllOrNothing();
     void historyIsAppendOnly();
+    void randomMessagesKeepTheBooksConsistent();
     void referenceAnswers();
     void logInChecksSaltedHash();
     void hostServicesForLibraries();
@@ -500,6 +502,63 @@ void tst_HostService::historyIsAppendOnly()
     }
     QCOMPARE(f.Count("history"), 3);
     Q_UNUSED(id);
+}
+
+void tst_HostService::randomMessagesKeepTheBooksConsistent()
+{
+    // Many operators sending random changes: whatever is accepted or refused, pending versions
+    // match the states, periods never overlap, and every accepted change is in the history.
+    HostFixture f(2);
+    QRandomGenerator rng(20240131);
+    const QStringList methods{"Add_SUBINTR_Item", "Edit_SUBINTR_Item", "Del_SUBINTR_Item", "Verify_SUBINTR_Item",
+                              "Undo_SUBINTR_Item", "View_SUBINTR_Item", "Get_SUBINTR_List"};
+    const QStringList distributors{"ALL", "D1", "D2", "D3", "D9"};
+    const QStringList dates{"2024-01-01", "2024-03-31", "2024-04-01", "2024-12-31", "2025-01-01", "", "2024-13-01"};
+    int accepted = 0;
+    for (int i = 0; i < 600; ++i) {
+        const QString method = methods[rng.bounded(methods.size())];
+        const int user = 1 + rng.bounded(4);
+        const int id = 1 + rng.bounded(8);
+        QString params;
+        if (method == "Add_SUBINTR_Item" || method == "Edit_SUBINTR_Item") {
+            QString begin = dates[rng.bounded(dates.size())];
+            if (begin.isEmpty())
+                begin = "2024-01-01";
+            params = HostFixture::SaveMessage(method.startsWith("Add") ? 0 : id, true,
+                                              {{"jgid", distributors[rng.bounded(distributors.size())]},
+                                               {"jxlx", QString::number(1 + rng.bounded(2))},
+                                               {"begin", begin},
+                                               {"end", dates[rng.bounded(dates.size())]},
+                                               {"nll", QString::number(1 + rng.bounded(99))}});
+        } else if (method == "Del_SUBINTR_Item") {
+            params = HostFixture::Key("Params", id, 5, 1);
+        } else if (method == "View_SUBINTR_Item") {
+            params = QString("<Params ID=\"%1\" ztbh=\"5\" verify=\"1\" Action=\"Edit\"/>").arg(id);
+        } else if (method == "Get_SUBINTR_List") {
+            params = "<param ztbh=\"5\" date=\"20240101\" verify=\"1\"/>";
+        } else {
+            params = HostFixture::Key("Params", id, 5);
+        }
+        if (rng.bounded(20) == 0)
+            params.truncate(rng.bounded(int(params.size())));
+        const Reply r = f.Call(user, method, params);
+        QVERIFY2(r.ok() || !r.error.isEmpty(), qPrintable(method));
+        if (r.ok() && !method.startsWith("View") && !method.startsWith("Get"))
+            ++accepted;
+    }
+    HostDatabase& db = f.Service().Database();
+    QCOMPARE(f.Count("history"), accepted);
+    QCOMPARE(db.Scalar("SELECT COUNT(*) FROM subintr s LEFT JOIN subintr_pending p ON p.l_id = s.l_id "
+                       "WHERE (s.l_state IN (3, 4)) <> (p.l_id IS NOT NULL) OR (p.l_xgbz IS NOT NULL AND p.l_xgbz <> s.l_state)")
+                 .toInt(), 0);
+    QCOMPARE(db.Scalar("WITH v AS (SELECT l_id, vc_jgid, l_zhlx, vc_jxlx, d_ksrq, COALESCE(d_jsrq, '9999-12-31') e "
+                       "FROM subintr WHERE l_state <> 5 UNION ALL SELECT l_id, vc_jgid, l_zhlx, vc_jxlx, d_ksrq, "
+                       "COALESCE(d_jsrq, '9999-12-31') FROM subintr_pending WHERE l_xgbz = 3) "
+                       "SELECT COUNT(*) FROM v a JOIN v b ON a.l_id < b.l_id AND a.vc_jgid = b.vc_jgid AND "
+                       "a.l_zhlx = b.l_zhlx AND a.vc_jxlx = b.vc_jxlx AND a.d_ksrq <= b.e AND b.d_ksrq <= a.e")
+                 .toInt(), 0);
+    QVERIFY2(accepted > 20, "the random messages must exercise the workflow");
+    qInfo("%d of 600 random messages changed something; %d settings remain", accepted, f.Count("subintr"));
 }
 
 void tst_HostService::referenceAnswers()
