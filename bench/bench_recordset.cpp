@@ -155,6 +155,13 @@ int main(int argc, char** argv)
         std::stable_sort(values.begin(), values.end(),
                          [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     });
+    const double tFolded = best(3, [&] {
+        std::vector<QString> values;
+        values.reserve(N);
+        for (int r = 0; r < N; ++r)
+            values.push_back(loaded->CellText(r, nameCol).toString().toCaseFolded());
+        std::stable_sort(values.begin(), values.end());
+    });
     QStandardItemModel model(N, 1);
     for (int r = 0; r < N; ++r)
         model.setItem(r, 0, new QStandardItem(loaded->CellText(r, nameCol).toString()));
@@ -162,9 +169,10 @@ int main(int argc, char** argv)
     proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
     proxy.setSourceModel(&model);
     const double tProxy = best(3, [&] { proxy.sort(-1); proxy.sort(0); });
-    std::printf("sort: 100,000 rows by VC_JGNAME %.3f s; std::stable_sort of the extracted values %.3f s (ratio %.2fx, goal <= 2x); "
+    std::printf("sort: 100,000 rows by VC_JGNAME %.3f s; std::stable_sort of the extracted values %.3f s comparing ignoring case "
+                "(ratio %.2fx, goal <= 2x), %.3f s on values folded first (ratio %.2fx); "
                 "QSortFilterProxyModel %.3f s (%.1fx slower than the record set)\n",
-                tSort, tBase, tSort / tBase, tProxy, tProxy / tSort);
+                tSort, tBase, tSort / tBase, tFolded, tSort / tFolded, tProxy, tProxy / tSort);
     loaded->SetSort("");
 
     // --- filters ---
