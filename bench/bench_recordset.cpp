@@ -111,8 +111,10 @@ int rssChild(const char* path)
         return 1;
     const QByteArray text = f.readAll();
     const long before = statusKb("VmHWM:");
-    RecordsetPtr rs = ReadRowsetXml(text);
+    RecordsetPtr rs;
+    const double t = seconds([&] { rs = ReadRowsetXml(text); });
     const long after = statusKb("VmHWM:");
+    std::printf("cold reader: %.3f s in a fresh process\n", t);
     malloc_trim(0); // hand the parser's freed memory back, so that what stays is the record set
     const long now = statusKb("VmRSS:");
     std::printf("memory: answer %.1f MB; peak RSS %.1f MB with the answer read in, %.1f MB after loading (+%.2fx the answer), "
@@ -122,12 +124,44 @@ int rssChild(const char* path)
     return rs ? 0 : 1;
 }
 
+int parseChild(const char* path)
+{
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray text = f.readAll();
+    bool ok = false;
+    const double t = seconds([&] {
+        pugi::xml_document doc;
+        ok = doc.load_buffer(text.constData(), size_t(text.size()), pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol);
+    });
+    std::printf("cold pugixml parse: %.3f s in a fresh process\n", t);
+    return ok ? 0 : 1;
+}
+
+// Runs this program again with one of the child modes, on the answer written to path.
+int runChild(const char* self, const char* mode, const QString& path)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const QByteArray p = path.toLocal8Bit();
+        execl("/proc/self/exe", self, mode, p.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--rss") == 0)
         return rssChild(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--parse") == 0)
+        return parseChild(argv[2]);
     QCoreApplication app(argc, argv);
     const int N = 100000;
 
@@ -224,7 +258,7 @@ int main(int argc, char** argv)
                 "index already built: %.4f s vs %.4f s, ratio %.2fx (%d/%d found)\n",
                 tBig, fBig, tSmall, fSmall, tBig / tSmall, tBigWarm, tSmallWarm, tBigWarm / tSmallWarm, fBigWarm, fSmallWarm);
 
-    // --- memory, in a fresh process that only loads the answer ---
+    // --- cold reads and memory, each in a fresh process that only loads the answer ---
     QTemporaryDir dir;
     const QString path = dir.filePath("answer.xml");
     {
@@ -232,14 +266,9 @@ int main(int argc, char** argv)
         if (!f.open(QIODevice::WriteOnly) || f.write(answer) != answer.size())
             return 1;
     }
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const QByteArray p = path.toLocal8Bit();
-        execl("/proc/self/exe", argv[0], "--rss", p.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    // Cold figures: the first read of a fresh process pays for every page it touches, as
+    // the first list load of a session does.
+    if (runChild(argv[0], "--parse", path) != 0)
+        return 1;
+    return runChild(argv[0], "--rss", path);
 }
