@@ -16,6 +16,20 @@ EDatabaseError EDatabaseError::FieldNotFound(const QString& fieldName)
                           QStringLiteral("Field '%1' not found").arg(fieldName));
 }
 
+bool IntegerFits(DataTypeEnum type, qint64 v)
+{
+    switch (type) {
+    case adTinyInt: return v >= -128 && v <= 127;
+    case adUnsignedTinyInt: return v >= 0 && v <= 255;
+    case adSmallInt: return v >= -32768 && v <= 32767;
+    case adUnsignedSmallInt: return v >= 0 && v <= 65535;
+    case adInteger: return v >= INT32_MIN && v <= INT32_MAX;
+    case adUnsignedInt: return v >= 0 && v <= qint64(UINT32_MAX);
+    case adUnsignedBigInt: return v >= 0;
+    default: return true;
+    }
+}
+
 CellKind CellKindOf(DataTypeEnum type)
 {
     switch (type) {
@@ -730,6 +744,11 @@ void _Recordset::SetCellNull(int rowId, int col)
 
 void _Recordset::SetCellInt(int rowId, int col, qint64 v)
 {
+    // An answer must never carry a value its own schema refuses on reading.
+    const RecordsetColumn& c = m_store->columns[size_t(col)];
+    if (c.Kind == CellKind::Integer && !IntegerFits(c.Type, v))
+        throw EDatabaseError(QStringLiteral("值 %1 超出字段『%2』的整数范围").arg(v).arg(c.Name),
+                             QStringLiteral("Value %1 is out of range for field '%2'").arg(v).arg(c.Name));
     ColumnCells& cc = m_store->cells[size_t(col)];
     cc.ints[size_t(rowId)] = v;
     cc.nulls[size_t(rowId)] = 0;

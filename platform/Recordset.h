@@ -74,6 +74,8 @@ enum DataTypeEnum {
 // How a column's cells are stored.
 enum class CellKind { Integer, Boolean, Currency, Double, Decimal, Date, Text };
 CellKind CellKindOf(DataTypeEnum type);
+// Whether an integer fits a column of this integer type (i1, ui1, i2, ..., i8).
+bool IntegerFits(DataTypeEnum type, qint64 value);
 
 // AbsolutePosition outside the rows (values as in ADO's PositionEnum).
 enum PositionEnum { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };

@@ -304,6 +304,7 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
     auto rs = _Recordset::Create();
     std::vector<std::string> keys;
     std::vector<CellKind> kinds;
+    std::vector<DataTypeEnum> types;
     struct Pending { std::string key; QString name; DataTypeEnum type; int precision, scale, size; bool hidden; int number; };
     std::vector<Pending> pending;
     for (pugi::xml_node at = elementType.first_child(); at; at = at.next_sibling()) {
@@ -345,6 +346,7 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
         }
         keys.push_back(p.key);
         kinds.push_back(CellKindOf(p.type));
+        types.push_back(p.type);
     }
     for (size_t k = 0; k < keys.size(); ++k)
         if (!byKey.emplace(keys[k], int(k)).second)
@@ -409,7 +411,7 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
                 cell.utf8 = v;
                 cell.length = qsizetype(sv.size());
                 break;
-            case CellKind::Integer: ok = parseInt(sv, cell.i); break;
+            case CellKind::Integer: ok = parseInt(sv, cell.i) && IntegerFits(types[size_t(col)], cell.i); break;
             case CellKind::Boolean: ok = parseBool(sv, cell.i); break;
             case CellKind::Currency: ok = parseCurrency(sv, cell.i); break;
             case CellKind::Double: case CellKind::Decimal: ok = parseDouble(sv, cell.d); break;

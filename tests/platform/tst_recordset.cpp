@@ -63,6 +63,7 @@ private slots:
         QTest::newRow("text") << Variant("abc");
         QTest::newRow("fraction") << Variant(1.5);
         QTest::newRow("array") << VarArrayOf({1, 2});
+        QTest::newRow("beyond 32 bits") << Variant(qint64(1) << 31);
     }
     void appendRejectsValuesThatDoNotFit()
     {

@@ -158,6 +158,12 @@ private slots:
         QTest::newRow("text in integer") << rowsetWith(kIntColumn, "<z:row L_ID='1x'/>") << "L_ID";
         QTest::newRow("empty integer") << rowsetWith(kIntColumn, "<z:row L_ID=''/>") << "整数";
         QTest::newRow("integer overflow") << rowsetWith(kIntColumn, "<z:row L_ID='99999999999999999999'/>") << "整数";
+        QTest::newRow("small integer overflow")
+            << rowsetWith("<s:AttributeType name='S'><s:datatype dt:type='i2'/></s:AttributeType>", "<z:row S='32768'/>")
+            << "整数";
+        QTest::newRow("negative unsigned")
+            << rowsetWith("<s:AttributeType name='U'><s:datatype dt:type='ui1'/></s:AttributeType>", "<z:row U='-1'/>")
+            << "整数";
         QTest::newRow("bad date")
             << rowsetWith("<s:AttributeType name='D'><s:datatype dt:type='dateTime'/></s:AttributeType>", "<z:row D='2024-02-30'/>")
             << "日期";
