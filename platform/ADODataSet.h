@@ -97,6 +97,8 @@ private:
 };
 
 // --- fields: one per visible column, reading the data set's current record ---
+// Fields are made on Open and freed on Close (also by SetRecordset and by changing
+// EnableBCD while open): look them up again after a refresh instead of keeping them.
 class TField {
 public:
     TField(TADODataSet* dataSet, const TFieldDef& def, int column);

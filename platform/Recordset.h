@@ -5,8 +5,8 @@
 // vectors) over those rows, never copies.
 //
 // Cells are typed by column: integer kinds and currency (ten-thousandths) as 64-bit
-// integers, float / numeric / date-time as doubles, text as QString, plus a null flag.
-// Values come back as Variants with their full stored precision.
+// integers, float / numeric / date-time as doubles, text in one UTF-16 pool per column,
+// plus a null flag. Values come back as Variants with their full stored precision.
 //
 // Text ordering (sort, <, >) is QString::compare(Qt::CaseInsensitive): case-folded UTF-16
 // code units, locale-independent and the same on every machine.
