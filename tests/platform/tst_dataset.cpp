@@ -346,6 +346,27 @@ private slots:
         QCOMPARE(link.events, QStringList({"active"}));
     }
 
+    void layoutAndDisabledSource()
+    {
+        // Field kinds change with EnableBCD: the grid must rebuild its columns.
+        TADODataSet ds;
+        TDataSource src;
+        RecordingLink link;
+        link.SetDataSource(&src);
+        src.SetDataSet(&ds);
+        ds.SetRecordset(settings());
+        link.events.clear();
+        ds.SetEnableBCD(false);
+        QCOMPARE(link.events, QStringList({"layout"}));
+        // A disabled source passes nothing on.
+        src.SetEnabled(false);
+        QVERIFY(!link.Active());
+        link.events.clear();
+        ds.Next();
+        ds.SetSort("L_ID DESC");
+        QVERIFY(link.events.isEmpty());
+    }
+
     void destroyingEitherSideUnhooks()
     {
         RecordingLink link;
