@@ -136,6 +136,11 @@ QString XmlAttrEscape(const QString& text)
         case '>': out += QStringLiteral("&gt;"); break;
         case '"': out += QStringLiteral("&quot;"); break;
         case '\'': out += QStringLiteral("&apos;"); break;
+        // A reader turns raw line breaks and tabs in an attribute into blanks; as
+        // references they reach it unchanged.
+        case '\t': out += QStringLiteral("&#9;"); break;
+        case '\n': out += QStringLiteral("&#10;"); break;
+        case '\r': out += QStringLiteral("&#13;"); break;
         default: out += c;
         }
     }

@@ -25,7 +25,7 @@ public:
 
     // Sets the named attributes of the index-th element at the path ("" = the root element;
     // "a/b" = the b elements inside the a elements of the root) to the values: texts as they
-    // are, Booleans as "1"/"0", numbers as their shortest decimal text, dates "yyyy-mm-dd".
+    // are, Booleans as "1"/"0", numbers as their shortest decimal text, dates as their Variant text.
     // A non-empty text becomes the element's text. An element one past the last is appended.
     // False when the element cannot be found or made, or names and values differ in count.
     bool SetElement(const QString& path, const QStringList& names, const QList<Variant>& values,
@@ -49,5 +49,6 @@ private:
     QString m_error;
 };
 
-// Attribute text for a format-built message: & < > " ' as their XML entities.
+// Attribute text for a format-built message: & < > " ' as their XML entities, tab and line
+// breaks as character references.
 QString XmlAttrEscape(const QString& text);

@@ -120,6 +120,17 @@ private slots:
         QVERIFY(text.contains("JGMC=\"直销&lt;&apos;A&apos;&gt;\""));
     }
 
+    // A name with a line break or a tab reaches the host as it was, not with blanks in place.
+    void saveMessageKeepsLineBreaks()
+    {
+        TSubIntrSaveValues v = GeneralOpenEnded();
+        v.ztmc = "甲\n乙\t基金\r\n";
+        const QString text = SubIntrSaveParams(v);
+        QVERIFY(text.contains("VC_ZTMC=\"甲&#10;乙&#9;基金&#13;&#10;\""));
+        const TXMLOperator parsed(text);
+        QCOMPARE(parsed.GetElementAttr("", "VC_ZTMC").ToString(), v.ztmc);
+    }
+
     // A batch of three deletions: one element, verify kept first, id and ztbh replaced.
     void batchOfDeletions()
     {
