@@ -112,8 +112,12 @@ TDateTimePicker::~TDateTimePicker() = default;
 
 void TDateTimePicker::SetDateTime(TDateTime dt)
 {
+    // A value that is no date (NaN, far out of range) raises before the picker takes it, so
+    // the picker keeps its date and goes on working.
+    const QDateTime shown = ToQt(dt);
     m_dateTime = dt;
-    showValue();
+    Quiet q(m_quiet);
+    m_edit->setDateTime(shown);
 }
 
 TDateTime TDateTimePicker::Date() const { return DateOf(m_dateTime); }

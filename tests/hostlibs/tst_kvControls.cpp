@@ -142,6 +142,12 @@ private slots:
         QCOMPARE(p.Date(), EncodeDate(2024, 7, 1));
         p.SetValue("garbage");
         QCOMPARE(p.Date(), EncodeDate(2024, 7, 1));
+        // A number that is no date raises and leaves the picker as it was, still usable.
+        QVERIFY_THROWS_EXCEPTION(EConvertError, p.SetValue(qQNaN()));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, p.SetValue(1e12));
+        QCOMPARE(p.Date(), EncodeDate(2024, 7, 1));
+        p.SetFormat("yyyy/MM/dd");
+        QCOMPARE(p.DisplayText(), QString("2024/07/01"));
     }
 
     // Format "'" blanks the field; the empty format shows the date again.
