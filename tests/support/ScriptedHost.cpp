@@ -54,5 +54,7 @@ int ScriptedHost::BusinessMethod(const QString& method, const QString& params, Q
         error = QStringLiteral("未编排的业务方法：") + method;
         return -1;
     }
-    return (*it)(params, result, error);
+    // A copy: the handler may script its own method again while it runs.
+    const Handler handler = *it;
+    return handler(params, result, error);
 }
