@@ -337,6 +337,8 @@ void TkvComboBoxValueEn::search(int caret)
         queryRows(s, false);
     if (!LoadItems(s))
         return;
+    // This opening shows the rows just found; an empty result must not reload every row.
+    ReloadOnDrop = false;
     SetDroppedDown(true);
     AdjustDropDown();
     ReloadOnDrop = true;
@@ -431,6 +433,7 @@ void TkvComboBoxValueEn::MessageHandled(const TMessage& msg)
         queryRows(s, false);
     if (!LoadItems(s))
         return;
+    ReloadOnDrop = false; // as for a typed search
     SetDroppedDown(true);
     ReloadOnDrop = true;
     if (!s.isEmpty() && Items().Count() > 0)

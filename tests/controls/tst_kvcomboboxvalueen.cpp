@@ -401,6 +401,28 @@ private slots:
         QCOMPARE(f.box.Items().Count(), 0);
     }
 
+    // The list a search opens shows what that search found, also after the list was closed
+    // with nothing found (which leaves the next drop-down set to reload every row).
+    void searchAfterAnEmptyListShowsItsOwnRows()
+    {
+        LocalBox f;
+        QTest::keyClicks(&f.box, "zz");
+        QCOMPARE(f.box.Items().Count(), 0);
+        QTest::keyClick(&f.box, Qt::Key_Escape);
+        QVERIFY(!f.box.DroppedDown());
+        QTest::keyClick(&f.box, Qt::Key_Z);
+        QCOMPARE(f.box.Text(), QString("zzz"));
+        QCOMPARE(f.box.Items().Count(), 0);
+        QCOMPARE(f.box.DataSet()->Filter(), TkvComboBoxValueEn::SearchFilter(f.box.DisplayFields, "zzz"));
+
+        QTest::keyClick(&f.box, Qt::Key_Escape);
+        QApplication::clipboard()->setText("y");
+        QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.box.Text(), QString("zzzy"));
+        QCOMPARE(f.box.Items().Count(), 0);
+        QCOMPARE(f.box.ItemIndex(), -1);
+    }
+
     void readOnlyBoxDoesNotSearch()
     {
         LocalBox f;
