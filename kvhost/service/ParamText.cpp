@@ -16,14 +16,33 @@ ParamText ParamText::Parse(const QString& text, bool emptyAllowed)
     }
     pugi::xml_document doc;
     const QByteArray utf8 = text.toUtf8();
+    // Parsed as a fragment so that text beside the element is kept and can be refused: the
+    // parser otherwise drops it, and a second element, silently.
     const pugi::xml_parse_result ok = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
-                                                      pugi::parse_default, pugi::encoding_utf8);
-    const pugi::xml_node root = doc.document_element();
-    if (!ok || !root)
+                                                      pugi::parse_default | pugi::parse_fragment,
+                                                      pugi::encoding_utf8);
+    if (!ok)
         throw BusinessError(QString("参数文本不是有效的XML：%1").arg(QString::fromUtf8(ok.description())));
+    pugi::xml_node root;
+    for (const pugi::xml_node& n : doc.children()) {
+        if (n.type() == pugi::node_element) {
+            if (root)
+                throw BusinessError("参数文本不是有效的XML：只能有一个元素");
+            root = n;
+        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            throw BusinessError("参数文本不是有效的XML：元素之外不能有文本");
+        }
+    }
+    if (!root)
+        throw BusinessError("参数文本不是有效的XML：没有元素");
     p.m_root = QString::fromUtf8(root.name());
-    for (const pugi::xml_attribute& a : root.attributes())
-        p.m_attrs.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
+    for (const pugi::xml_attribute& a : root.attributes()) {
+        const QString name = QString::fromUtf8(a.name());
+        // Names are read without regard to case, so id and ID together would be ambiguous.
+        if (p.Has(name))
+            throw BusinessError(QString("参数中的属性 %1 重复出现").arg(name));
+        p.m_attrs.append({name, QString::fromUtf8(a.value())});
+    }
     return p;
 }
 

@@ -341,6 +341,11 @@ void tst_HostService::refusals_data()
     QTest::newRow("stale verify flag") << 2 << kMaker << add << HostFixture::SaveMessage(0, false) << "系统已启用复核（参数 JCSZ_SUBINTSZSFFH=2）";
     QTest::newRow("verify with verification off") << 3 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%S\" ztbh=\"5\"/>" << "未启用复核";
     QTest::newRow("not XML") << 2 << kMaker << add << "<Param ID=\"0\" verify=" << "不是有效的XML";
+    QTest::newRow("second element") << 2 << kMaker << add << save({{"begin", "2025-01-01"}}) + "<Param ID=\"0\"/>" << "只能有一个元素";
+    QTest::newRow("text after the element") << 2 << kMaker << add << save({{"begin", "2025-01-01"}}) + "x" << "元素之外不能有文本";
+    QTest::newRow("comment only") << 2 << kMaker << add << "<!-- Param -->" << "不是有效的XML：没有元素";
+    QTest::newRow("attribute twice") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" id=\"%S\" ztbh=\"5\"/>" << "属性 id 重复出现";
+    QTest::newRow("attribute twice in another case") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\" ID=\"%S\"/>" << "属性 ID 重复出现";
     QTest::newRow("empty parameters") << 2 << kMaker << "Get_SUBINTR_List" << "" << "参数文本为空";
     QTest::newRow("missing date") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"5\" verify=\"1\"/>" << "缺少属性 date";
     QTest::newRow("eight digits only") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"5\" date=\"2024131\" verify=\"1\"/>" << "无效";
