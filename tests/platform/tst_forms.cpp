@@ -1,6 +1,7 @@
 // Forms and their controls: modal results, Escape and the Cancel button, alignment and
 // anchors, key preview, positions, kinds, tab order, published properties and bitmaps.
 
+#include <QFontInfo>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -325,10 +326,16 @@ void TestForms::autoSizedLabelFollowsItsFont()
     label->move(20, 30);
     label->setCaption(QStringLiteral("＊年利率(%)"));
     const QSize small = label->size();
+    QCOMPARE(small, label->sizeHint());
+    // Twice the face the label starts with, whatever the desktop's default font is: a fixed
+    // size can be no larger than a default font on a high-resolution screen.
+    const int startPixels = QFontInfo(label->font()).pixelSize();
     QFont big = parent.font();
-    big.setPixelSize(24);
+    big.setPixelSize(2 * startPixels);
     parent.setFont(big);   // the form's font, or the host's skin, arrives later
-    QVERIFY(label->width() > small.width());
+    QCOMPARE(QFontInfo(label->font()).pixelSize(), 2 * startPixels);
+    QVERIFY2(label->width() > small.width(),
+             qPrintable(QStringLiteral("%1 -> %2").arg(small.width()).arg(label->width())));
     QCOMPARE(label->size(), label->sizeHint());
     QCOMPARE(label->pos(), QPoint(20, 30));
     label->setAutoSize(false);
