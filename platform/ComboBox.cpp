@@ -417,6 +417,15 @@ void TCustomComboBox::showPopup()
         QComboBox::showPopup();
         return;
     }
+    if (m_openEmpty) {
+        // Open with nothing to show (the button and F4 come here, as Qt sees no list): they
+        // close it as they would close a shown list; rows that came meanwhile show now.
+        if (count() == 0)
+            hidePopup();
+        else
+            AdjustDropDown();
+        return;
+    }
     if (DroppedDown())
         return;
     DropDown();

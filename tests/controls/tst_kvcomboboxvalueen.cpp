@@ -421,6 +421,13 @@ private slots:
         QCOMPARE(f.box.Text(), QString("zzzy"));
         QCOMPARE(f.box.Items().Count(), 0);
         QCOMPARE(f.box.ItemIndex(), -1);
+
+        // F4 closes the empty list; the next F4 opens it with every row.
+        QTest::keyClick(&f.box, Qt::Key_F4);
+        QVERIFY(!f.box.DroppedDown());
+        QTest::keyClick(&f.box, Qt::Key_F4);
+        QVERIFY(f.box.DroppedDown());
+        QCOMPARE(f.box.Items().Count(), 3);
     }
 
     void readOnlyBoxDoesNotSearch()

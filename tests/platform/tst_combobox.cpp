@@ -438,6 +438,44 @@ private slots:
         QCOMPARE(box.log.filter(QRegularExpression("^(Click|Change)$")), QStringList({"Click", "Change"}));
     }
 
+    // A list opened with no rows counts as open; F4 or the button closes it like a shown
+    // list, and the next one opens it again (its drop-down may bring rows).
+    void emptyOpenListTogglesByKeyAndButton()
+    {
+        TRecordingCombo box;
+        box.resize(150, box.sizeHint().height());
+        int closeUps = 0;
+        box.OnCloseUp = [&](QObject*) { ++closeUps; };
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.SetDroppedDown(true);
+        QVERIFY(box.DroppedDown());
+        QTest::keyClick(&box, Qt::Key_F4);
+        QVERIFY(!box.DroppedDown());
+        QCOMPARE(closeUps, 1);
+
+        box.SetDroppedDown(true);
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 5, box.height() / 2));
+        QVERIFY(!box.DroppedDown());
+        QCOMPARE(closeUps, 2);
+
+        box.OnDropDown = [&box](QObject*) { box.Items().Add("a"); };
+        QTest::keyClick(&box, Qt::Key_F4);
+        QTRY_VERIFY(box.ListWindow()->isVisible());
+        QCOMPARE(box.log.count("DropDown"), 3);
+        box.SetDroppedDown(false);
+
+        // Rows that came while the empty list was open show at the next F4.
+        box.OnDropDown = nullptr;
+        box.Items().Clear();
+        box.SetDroppedDown(true);
+        box.Items().Add("b");
+        QTest::keyClick(&box, Qt::Key_F4);
+        QTRY_VERIFY(box.ListWindow()->isVisible());
+        QCOMPARE(box.log.count("DropDown"), 4);
+        box.SetDroppedDown(false);
+    }
+
     void autoDropDownOpensOnTyping()
     {
         TCustomComboBox box;
