@@ -113,24 +113,21 @@ void TSelectForm::BuildRows()
     // Tab orders of the description: the first three text edits, the field and comparison
     // boxes of rows 1 to 4, Edit4, then rows 5 to 10 box by box, the number edits, the date
     // pickers and the add button.
-    int order = 0;
+    QList<QWidget*> order;
+    order.reserve(5 * MaxConditions + 1);
     for (int k = 1; k <= 3; ++k)
-        SetTabOrder(Edit[k], order++);
-    for (int k = 1; k <= 4; ++k) {
-        SetTabOrder(zd[k], order++);
-        SetTabOrder(tj[k], order++);
-    }
-    SetTabOrder(Edit[4], order++);
-    for (int k = 5; k <= MaxConditions; ++k) {
-        SetTabOrder(zd[k], order++);
-        SetTabOrder(tj[k], order++);
-        SetTabOrder(Edit[k], order++);
-    }
+        order << Edit[k];
+    for (int k = 1; k <= 4; ++k)
+        order << zd[k] << tj[k];
+    order << Edit[4];
+    for (int k = 5; k <= MaxConditions; ++k)
+        order << zd[k] << tj[k] << Edit[k];
     for (int k = 1; k <= MaxConditions; ++k)
-        SetTabOrder(cEdit[k], order++);
+        order << cEdit[k];
     for (int k = 1; k <= MaxConditions; ++k)
-        SetTabOrder(dEdit[k], order++);
-    SetTabOrder(ToolButton1, order++);
+        order << dEdit[k];
+    order << ToolButton1;
+    SetTabOrders(order);
 }
 
 void TSelectForm::FormCreate(QObject* sender)

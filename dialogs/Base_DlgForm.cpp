@@ -119,8 +119,7 @@ void TBaseDialogForm::SortTabOrder()
                 return a->x() < b->x() ? -1 : 1;
             return 0;
         });
-    for (int i = 0; i < controls.size(); ++i)
-        SetTabOrder(controls[i], i);
+    SetTabOrders(controls);
 }
 
 void TBaseDialogForm::FormShow(QObject*)

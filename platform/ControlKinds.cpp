@@ -182,6 +182,26 @@ void SetTabOrder(QWidget* control, int order)
         ApplyTabChain(control->window());
 }
 
+void SetTabOrders(const QList<QWidget*>& controls)
+{
+    QWidget* parent = controls.isEmpty() ? nullptr : controls.first()->parentWidget();
+    if (!parent)
+        return;
+    const QList<QWidget*> present = InTabOrder(parent);
+    QList<QWidget*> list;
+    list.reserve(present.size());
+    for (QWidget* w : controls)
+        if (w->parentWidget() == parent && present.contains(w) && !list.contains(w))
+            list.append(w);
+    for (QWidget* w : present)
+        if (!list.contains(w))
+            list.append(w);
+    for (int i = 0; i < list.size(); ++i)
+        list[i]->setProperty(kTabOrderKey, i);
+    if (!parent->window()->inherits("TForm"))
+        ApplyTabChain(parent->window());
+}
+
 QList<QWidget*> TabChain(const QWidget* window)
 {
     QList<QWidget*> chain;

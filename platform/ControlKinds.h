@@ -62,6 +62,10 @@ void SetTabStop(QWidget* control, bool tabStop);
 // windows get Qt's focus chain rebuilt by ApplyTabChain.
 int TabOrder(const QWidget* control);
 void SetTabOrder(QWidget* control, int order);
+// The same for a whole row of siblings at once: the listed controls (windowed children of one
+// parent) get the orders 0, 1, 2, … in list order and the parent's other windowed children
+// follow in their present order, as one SetTabOrder per control in turn would leave them.
+void SetTabOrders(const QList<QWidget*>& controls);
 void ApplyTabChain(QWidget* window);
 // The focusable controls of a window (or container) in tab order, depth-first through the
 // containers; forms move the focus along it.

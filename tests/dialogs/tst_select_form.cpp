@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "BaseListFrame_Select.h"
+#include "ControlKinds.h"
 #include "DateUtils.h"
 #include "ModalDriver.h"
 #include "kvCalendar.h"
@@ -116,6 +117,12 @@ void TestSelectForm::firstUseShowsOneRow()
     QCOMPARE(form.BBtnOK->ModalResult(), int(mrOk));
     QCOMPARE(form.BBtnCancel->x(), 290);
     QCOMPARE(form.ToolButton1->Caption(), QStringLiteral("新增筛选项"));
+    // Tab orders of the description within the middle panel.
+    const std::pair<QWidget*, int> orders[] = {
+        {form.Edit[1], 0}, {form.Edit[3], 2}, {form.zd[1], 3}, {form.tj[4], 10}, {form.Edit[4], 11},
+        {form.zd[5], 12}, {form.Edit[10], 29}, {form.cEdit[1], 30}, {form.dEdit[10], 49}, {form.ToolButton1, 50}};
+    for (const auto& [control, order] : orders)
+        QCOMPARE(TabOrder(control), order);
     form.show();
     QVERIFY(!form.zd[1]->isHidden() && !form.tj[1]->isHidden() && !form.Edit[1]->isHidden());
     QVERIFY(form.cEdit[1]->isHidden() && form.dEdit[1]->isHidden());

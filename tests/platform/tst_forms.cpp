@@ -236,6 +236,20 @@ void TestForms::tabOrderFollowsOrdersDepthFirst()
     QCOMPARE(TabOrder(b), 0);
     QCOMPARE(TabOrder(a), 1);
     QCOMPARE(TabOrder(panel), 2);
+    {
+        // A row of orders at once ends as one SetTabOrder per control in turn would leave it;
+        // a control of another parent is no part of the row.
+        QWidget row;
+        auto* x = new TEdit(&row);
+        auto* y = new TEdit(&row);
+        auto* z = new TEdit(&row);
+        auto* w = new TEdit(&row);
+        SetTabOrder(w, 1);
+        SetTabOrders({z, x, inner1});
+        QCOMPARE(TabChain(&row), (QList<QWidget*>{z, x, w, y}));
+        QCOMPARE(TabOrder(z), 0);
+        QCOMPARE(TabOrder(y), 3);
+    }
     // b, a, then the panel's children in their own order; Tab follows it and skips a control
     // that is no tab stop.
     QCOMPARE(TabChain(&form), (QList<QWidget*>{b, a, inner2, inner1}));
