@@ -23,13 +23,15 @@ QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 QStringList SubIntrStateTexts()
 {
-    return {QStringLiteral("未复核"), QStringLiteral("复核"), QStringLiteral("新增"),
-            QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("作废")};
+    // Built once: lists ask for these texts row by row.
+    static const QStringList texts{QStringLiteral("未复核"), QStringLiteral("复核"), QStringLiteral("新增"),
+                                   QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("作废")};
+    return texts;
 }
 
 QString SubIntrStateText(int state)
 {
-    const QStringList texts = SubIntrStateTexts();
+    static const QStringList texts = SubIntrStateTexts();
     return state >= 0 && state < texts.size() ? texts[state] : QString();
 }
 
