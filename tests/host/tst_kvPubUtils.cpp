@@ -96,12 +96,14 @@ private slots:
         ScriptedHost host;
         host.Answer("Get_Dictionary", MakeRowsetXml({"vc_code", "vc_name"}, Entries(entries)));
         TStringList v, i;
-        int changes = 0;
-        i.OnChange = [&](QObject*) { ++changes; };
+        QStringList notified;
+        i.OnChange = [&](QObject*) { notified << "items"; };
+        v.OnChange = [&](QObject*) { notified << "values"; };
         QCOMPARE(FillDictionaryEx(name, &v, &i, addAll, prefix), entries);
         QCOMPARE(v.ToQStringList(), values);
         QCOMPARE(i.ToQStringList(), items);
-        QVERIFY(changes <= 1); // one notification for the whole fill
+        // One notification per list for the whole fill, the items' update ending first.
+        QCOMPARE(notified, entries > 0 ? QStringList({"items", "values"}) : QStringList());
     }
 
     void fillDictionaryDefaults()
