@@ -84,6 +84,8 @@ private slots:
     void addAnswersNewId();
     void viewAnswers();
     void listAnswer();
+    void answerFieldsTheClientReads_data();
+    void answerFieldsTheClientReads();
     void refusals_data();
     void refusals();
     void acceptedLimits_data();
@@ -297,6 +299,54 @@ void tst_HostService::listAnswer()
     QVERIFY(rs);
     QCOMPARE(rs->RecordCount(), 0);
     QCOMPARE(rs->FieldCount(), InterestSettings::ListColumnNames().size());
+}
+
+void tst_HostService::answerFieldsTheClientReads_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<QString>("fields"); // name:kind, kinds int, date, num, text; in the case the client writes
+    const QString list = "Get_SUBINTR_List", view = "View_SUBINTR_Item";
+    QTest::newRow("list") << list << "<param ztbh=\"5\" date=\"20240101\" verify=\"1\"/>"
+                          << "L_ID:int L_ZTBH:int D_KSRQ:date D_JSRQ:date VC_JGID:text VC_JGNAME:text VC_JXLX:text "
+                             "L_ZHLX:int L_JXTS:int L_NJXTS:int EN_NLL:num VC_JFKMMC:text VC_DFKMMC:text "
+                             "VC_LLR:text VC_FHR:text state:int";
+    QTest::newRow("single") << view << "<Params ID=\"%1\" ztbh=\"5\" verify=\"1\" Action=\"View\"/>"
+                            << "L_ID:int l_ztbh:int L_ZTBH:int d_ksrq:date d_jsrq:date VC_JGID:text VC_JXLX:text "
+                               "L_ZHLX:int L_JXTS:int L_NJXTS:int EN_NLL:num VC_JFKM:text VC_DFKM:text vc_jfkm:text "
+                               "vc_dfkm:text l_xgbz:int";
+    QTest::newRow("books") << "GetGLZT_MOM_List" << "<Param FundID=\"\"/>" << "l_id:int vc_name:text";
+    QTest::newRow("distributors") << "Get_TAXss_List" << "" << "vc_jgdm:text vc_jgmc:text VC_JGMC:text";
+    QTest::newRow("book name") << "GetZTMC_List_Trade" << "<param ZTBH=\"5\"/>" << "vc_name:text";
+    QTest::newRow("subjects") << "Account_KMList_Leaf" << "<param FundID=\"5\" YWLB = \"2005\"/>"
+                              << "l_jdfx:int vc_name:text vc_code:text";
+}
+
+void tst_HostService::answerFieldsTheClientReads()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, params);
+    QFETCH(QString, fields);
+    HostFixture f(2);
+    // A modified setting with an end date and a verifier: every field of both versions is set.
+    const int id = settingInState(f, StateModified, {{"end", "2024-12-31"}});
+    QVERIFY(id > 0);
+    const Reply r = f.Call(kMaker, method, params.replace("%1", QString::number(id)));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const RecordsetPtr rs = HostFixture::Rows(r.result);
+    QVERIFY(rs);
+    QVERIFY(rs->RecordCount() > 0);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        for (const QString& spec : fields.split(' ')) {
+            const QString name = spec.section(':', 0, 0), kind = spec.section(':', 1);
+            QVERIFY2(rs->FieldIndex(name) >= 0, qPrintable(name));
+            const Variant v = rs->Value(name);
+            const bool fits = kind == "int"    ? v.Type() == VarType::Integer
+                              : kind == "date" ? v.Type() == VarType::Date
+                              : kind == "num"  ? v.IsNumeric()
+                                               : v.Type() == VarType::String;
+            QVERIFY2(fits, qPrintable(QString("%1 is %2, holds '%3'").arg(name, kind, v.ToString())));
+        }
 }
 
 void tst_HostService::refusals_data()
