@@ -1,6 +1,7 @@
 #include "BaseListFrame_Select.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "ControlKinds.h"
 #include "FormatFloat.h"
@@ -198,9 +199,19 @@ void TSelectForm::FormShow(QObject* sender)
     if (!QFile::exists(fileName))
         return;
     const TkvIniFile ini(fileName);
-    const int count = ini.ReadInteger(kSection, QStringLiteral("iCount"), 0);
+    int count = ini.ReadInteger(kSection, QStringLiteral("iCount"), 0);
     if (count == 0)
         return;
+    // A damaged count must not keep the dialog reading keys that are not there: no condition
+    // lies beyond the highest numbered field name of the section.
+    int last = 0;
+    for (const QString& key : ini.ReadSection(kSection)) {
+        bool number = false;
+        const int n = key.startsWith(QLatin1String("FieldName"), Qt::CaseInsensitive) ? key.mid(9).toInt(&number) : 0;
+        if (number && n > last)
+            last = n;
+    }
+    count = std::min(count, last);
     // Only fields the list still offers come back; the rows close up behind dropped ones.
     const QStringList offered = zd[1]->Values().ToQStringList();
     int row = 1;

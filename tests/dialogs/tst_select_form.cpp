@@ -72,6 +72,7 @@ private slots:
     void okSavesTwoRowsAndNextShowRestoresThem();
     void restoredRowsCloseUpBehindDroppedFields();
     void atMostTenRowsComeBack();
+    void damagedCountReadsOnlyTheRowsThere();
     void settingsFileIsNeverCreatedAndCancelWritesNothing();
 
 private:
@@ -270,6 +271,21 @@ void TestSelectForm::atMostTenRowsComeBack()
     QCOMPARE(form.Edit[10]->text(), QStringLiteral("v10"));
     QVERIFY(!form.ToolButton1->isEnabled());
     QCOMPARE(form.Height(), 150 + 300);
+    form.hide();
+}
+
+void TestSelectForm::damagedCountReadsOnlyTheRowsThere()
+{
+    // A count far beyond the rows the file holds: the rows there come back, and showing the
+    // dialog does not go on reading keys that are not there.
+    CreateSettingsFile("[LastSelect]\niCount=2147483647\nFieldName1=VC_MC\nFieldValue1=v1\n"
+                       "fieldname3=EN_JE\nFieldValue3=12.5\n");
+    TSelectForm form;
+    Fill(form);
+    form.show();
+    QCOMPARE(form.ConditionCount, 2);
+    QCOMPARE(form.Edit[1]->text(), QStringLiteral("v1"));
+    QCOMPARE(form.cEdit[2]->Value(), 12.5);
     form.hide();
 }
 
