@@ -80,26 +80,37 @@ void TCurrencyEdit::setValue(double value)
     ShowValue();
 }
 
+void TCurrencyEdit::KeepTyped()
+{
+    // A setting changed while the operator types must not put back the value from before.
+    if (m_editing)
+        m_value = CheckValue(TextToValue(text()));
+}
+
 void TCurrencyEdit::setDisplayFormat(const QString& format)
 {
+    KeepTyped();
     m_displayFormat = format;
     ShowValue();
 }
 
 void TCurrencyEdit::setDecimalPlaces(int places)
 {
+    KeepTyped();
     m_decimalPlaces = std::clamp(places, 0, 15);
     ShowValue();
 }
 
 void TCurrencyEdit::setMinValue(double v)
 {
+    KeepTyped();
     m_minValue = v;
     setValue(m_value);
 }
 
 void TCurrencyEdit::setMaxValue(double v)
 {
+    KeepTyped();
     m_maxValue = v;
     setValue(m_value);
 }

@@ -44,6 +44,7 @@ protected:
 private:
     friend class CurrencyValidator;
     double CheckValue(double v) const;
+    void KeepTyped();
     QString EffectiveDisplayFormat() const;
     QString EditText(double v) const;
     void ShowValue();

@@ -31,6 +31,7 @@ private slots:
     void formattedTextIsNotCutByMaxLength();
     void formatOnEditingGroupsWhileTyping();
     void textToValueReadsOrGivesZero();
+    void settingsChangedWhileTypingKeepTheTypedValue();
 };
 
 void TestCurrencyEdit::displayFormat_data()
@@ -164,6 +165,25 @@ void TestCurrencyEdit::textToValueReadsOrGivesZero()
     QCOMPARE(TCurrencyEdit::TextToValue("abc"), 0.0);
     QCOMPARE(TCurrencyEdit::TextToValue(""), 0.0);
     QCOMPARE(TCurrencyEdit::TextToValue("-"), 0.0);
+}
+
+void TestCurrencyEdit::settingsChangedWhileTypingKeepTheTypedValue()
+{
+    TCurrencyEdit edit;
+    edit.setValue(3);
+    FocusIn(&edit);
+    edit.selectAll();
+    QTest::keyClicks(&edit, QStringLiteral("12.5"));
+    edit.setMaxValue(100);
+    QCOMPARE(edit.text(), QStringLiteral("12.5"));
+    edit.setDisplayFormat(QStringLiteral(",0.00;-,0.00"));
+    edit.setDecimalPlaces(1);
+    QCOMPARE(edit.Value(), 12.5);
+    // The new limit applies to what was typed.
+    edit.setMaxValue(10);
+    QCOMPARE(edit.Value(), 10.0);
+    FocusOut(&edit);
+    QCOMPARE(edit.text(), QStringLiteral("10.00"));
 }
 
 QTEST_MAIN(TestCurrencyEdit)
