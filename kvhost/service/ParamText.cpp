@@ -6,6 +6,29 @@
 
 #include "BusinessError.h"
 
+namespace {
+
+// The operator reads the reason in Chinese; the parser only has English descriptions.
+QString parseProblem(pugi::xml_parse_status status)
+{
+    switch (status) {
+    case pugi::status_bad_start_element: return QStringLiteral("元素开始标记写法有误");
+    case pugi::status_bad_attribute: return QStringLiteral("属性写法有误（缺少引号、等号或结尾）");
+    case pugi::status_bad_end_element: return QStringLiteral("元素结束标记写法有误");
+    case pugi::status_end_element_mismatch: return QStringLiteral("元素没有正确结束");
+    case pugi::status_bad_pcdata: return QStringLiteral("文本内容写法有误");
+    case pugi::status_bad_cdata: return QStringLiteral("CDATA 段写法有误");
+    case pugi::status_bad_comment: return QStringLiteral("注释写法有误");
+    case pugi::status_bad_pi: return QStringLiteral("处理指令写法有误");
+    case pugi::status_bad_doctype: return QStringLiteral("文档类型声明写法有误");
+    case pugi::status_unrecognized_tag: return QStringLiteral("无法识别的标记");
+    case pugi::status_out_of_memory: return QStringLiteral("内存不足");
+    default: return QStringLiteral("无法解析");
+    }
+}
+
+} // namespace
+
 ParamText ParamText::Parse(const QString& text, bool emptyAllowed)
 {
     ParamText p;
@@ -21,8 +44,10 @@ ParamText ParamText::Parse(const QString& text, bool emptyAllowed)
     const pugi::xml_parse_result ok = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
                                                       pugi::parse_default | pugi::parse_fragment,
                                                       pugi::encoding_utf8);
-    if (!ok)
-        throw BusinessError(QString("参数文本不是有效的XML：%1").arg(QString::fromUtf8(ok.description())));
+    if (!ok) {
+        const qsizetype at = QString::fromUtf8(utf8.left(qsizetype(ok.offset))).size() + 1;
+        throw BusinessError(QString("参数文本不是有效的XML：%1（第 %2 个字符处）").arg(parseProblem(ok.status)).arg(at));
+    }
     pugi::xml_node root;
     for (const pugi::xml_node& n : doc.children()) {
         if (n.type() == pugi::node_element) {

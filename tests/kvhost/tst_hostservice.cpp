@@ -390,7 +390,8 @@ void tst_HostService::refusals_data()
     QTest::newRow("no such day") << 2 << kMaker << add << save({{"begin", "2024-02-30"}}) << "日期“2024-02-30”无效";
     QTest::newRow("stale verify flag") << 2 << kMaker << add << HostFixture::SaveMessage(0, false) << "系统已启用复核（参数 JCSZ_SUBINTSZSFFH=2）";
     QTest::newRow("verify with verification off") << 3 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%S\" ztbh=\"5\"/>" << "未启用复核";
-    QTest::newRow("not XML") << 2 << kMaker << add << "<Param ID=\"0\" verify=" << "不是有效的XML";
+    QTest::newRow("not XML") << 2 << kMaker << add << "<Param ID=\"0\" verify=" << "参数文本不是有效的XML：属性写法有误（缺少引号、等号或结尾）（第 21 个字符处）";
+    QTest::newRow("element not closed") << 2 << kMaker << add << "<Param ID=\"0\">" << "参数文本不是有效的XML：元素没有正确结束";
     QTest::newRow("second element") << 2 << kMaker << add << save({{"begin", "2025-01-01"}}) + "<Param ID=\"0\"/>" << "只能有一个元素";
     QTest::newRow("text after the element") << 2 << kMaker << add << save({{"begin", "2025-01-01"}}) + "x" << "元素之外不能有文本";
     QTest::newRow("comment only") << 2 << kMaker << add << "<!-- Param -->" << "不是有效的XML：没有元素";
