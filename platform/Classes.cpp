@@ -169,6 +169,8 @@ void TStrings::Move(int from, int to)
     UpdateScope scope(*this);
     const QString s = Get(from);
     void* o = GetObject(from);
+    // The line leaves without its object, so that a list owning its objects keeps it.
+    PutObject(from, nullptr);
     Delete(from);
     InsertObject(to, s, o);
 }
@@ -511,29 +513,33 @@ void TStringList::Assign(const TStrings& other)
 {
     if (&other == this)
         return;
+    // One change for the whole copy. The object pointers are copied, not the objects: an
+    // owning list frees what it held before, unless the new lines hold it too (the lines may
+    // well come back from a list that was filled from this one).
+    QList<Item> items;
     if (auto* list = dynamic_cast<const TStringList*>(&other)) {
-        // One change for the whole copy. The object pointers are copied, not the objects:
-        // an owning list frees what it held before, unless the new lines hold it too.
-        Changing();
-        QList<Item> old;
-        old.swap(m_items);
-        m_items = list->m_items;
-        if (OwnsObjects) {
-            QSet<void*> kept;
-            for (const Item& it : m_items)
-                kept.insert(it.object);
-            for (const Item& it : old)
-                if (!kept.contains(it.object))
-                    freeObject(it.object);
-        }
-        Delimiter = other.Delimiter;
-        QuoteChar = other.QuoteChar;
-        NameValueSeparator = other.NameValueSeparator;
-        StrictDelimiter = other.StrictDelimiter;
-        Changed();
-        return;
+        items = list->m_items;
+    } else {
+        const int n = other.Count();
+        items.reserve(n);
+        for (int i = 0; i < n; ++i)
+            items.append({other.Get(i), other.GetObject(i)});
     }
-    TStrings::Assign(other);
+    Changing();
+    items.swap(m_items);
+    if (OwnsObjects) {
+        QSet<void*> kept;
+        for (const Item& it : m_items)
+            kept.insert(it.object);
+        for (const Item& it : items)
+            if (!kept.contains(it.object))
+                freeObject(it.object);
+    }
+    Delimiter = other.Delimiter;
+    QuoteChar = other.QuoteChar;
+    NameValueSeparator = other.NameValueSeparator;
+    StrictDelimiter = other.StrictDelimiter;
+    Changed();
 }
 
 void TStringList::Sort()

@@ -29,6 +29,17 @@ public:
     void Delete(int i) override { CheckIndex(i, Count()); Changing(); lines.removeAt(i); Changed(); }
     void Clear() override { Changing(); lines.clear(); Changed(); }
 };
+
+// The same, keeping an object per line too.
+class ExternalObjectList : public ExternalList {
+public:
+    QList<void*> objects;
+    void* GetObject(int i) const override { CheckIndex(i, Count()); return objects.at(i); }
+    void PutObject(int i, void* o) override { CheckIndex(i, Count()); objects[i] = o; }
+    void Insert(int i, const QString& s) override { ExternalList::Insert(i, s); objects.insert(i, nullptr); }
+    void Delete(int i) override { ExternalList::Delete(i); objects.removeAt(i); }
+    void Clear() override { ExternalList::Clear(); objects.clear(); }
+};
 } // namespace
 
 class tst_strings : public QObject {
@@ -153,6 +164,18 @@ void tst_strings::ownedObjectsAreFreed()
         l.Assign(same);
         QVERIFY(!c.isNull());
         QCOMPARE(l.Count(), 2);
+        // The same from a list that keeps its lines elsewhere (a control's items).
+        ExternalObjectList items;
+        items.Assign(l);
+        QCOMPARE(items.Objects(0), static_cast<void*>(c.data()));
+        l.Assign(items);
+        QVERIFY(!c.isNull());
+        QCOMPARE(l.Objects(0), static_cast<void*>(c.data()));
+        // Moving a line moves its object; nothing is freed.
+        l.Move(0, 1);
+        QVERIFY(!c.isNull());
+        QCOMPARE(l.Objects(1), static_cast<void*>(c.data()));
+        QCOMPARE(l.ToQStringList(), QStringList({"extra", "c"}));
     }
     QVERIFY(c.isNull());
 }
@@ -210,10 +233,16 @@ void tst_strings::readDelimited_data()
     QTest::addColumn<QStringList>("expected");
 
     // Column specifications as the list frame reads them.
-    QTest::newRow("spec with semicolons") << ";" << false << "width=200;title=账套;align=left"
-                                          << QStringList{"width=200", "title=账套", "align=left"};
-    QTest::newRow("spec with commas") << "," << false << "Width=80,Title=A"
-                                      << QStringList{"Width=80", "Title=A"};
+    QTest::newRow("column text with semicolons") << ";" << false << "width=200;title=账套;align=left"
+                                                 << QStringList{"width=200", "title=账套", "align=left"};
+    QTest::newRow("select column") << ";" << false << "Width=30;Title=选择;Checkbox=true;Index=0"
+                                   << QStringList{"Width=30", "Title=选择", "Checkbox=true", "Index=0"};
+    QTest::newRow("empty value last") << ";" << false << "Width=30;Title=状态;align=center;Index="
+                                      << QStringList{"Width=30", "Title=状态", "align=center", "Index="};
+    QTest::newRow("column text with commas") << "," << false << "Width=80,Title=A"
+                                             << QStringList{"Width=80", "Title=A"};
+    QTest::newRow("comma stays in a semicolon text") << ";" << false << "Title=申购,赎回;Width=80"
+                                                     << QStringList{"Title=申购,赎回", "Width=80"};
     QTest::newRow("quoted item keeps blank and separator") << ";" << false << "\"Title=申购 金额;x\";Width=80"
                                                            << QStringList{"Title=申购 金额;x", "Width=80"};
     // A quote inside an item is an ordinary character, so the blank still ends the item:
