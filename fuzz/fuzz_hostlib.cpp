@@ -29,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ini.WriteString(QStringLiteral("LastSelect"), QStringLiteral("Filter"), value);
     const TkvIniFile written = TkvIniFile::FromBytes(ini.Text().toUtf8());
     QString v = value;
-    v.replace(u'\r', u' ').replace(u'\n', u' ');
-    v = v.trimmed();
-    if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
-        v = v.mid(1, v.size() - 2);
+    v.replace(u'\r', u' ').replace(u'\n', u' '); // the one change a value undergoes
     if (written.ReadString(QStringLiteral("LastSelect"), QStringLiteral("Filter"), QString()) != v)
         std::abort();
 

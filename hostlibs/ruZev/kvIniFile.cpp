@@ -216,17 +216,21 @@ bool TkvIniFile::WriteString(const QString& section, const QString& key, const Q
     // Line breaks would split the value into lines of their own.
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
+    // Reading trims the value and drops one pair of surrounding quotes; a value that either
+    // would change is written inside a pair of quotes, so it reads back as it was.
+    const bool quoted = v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\'');
+    const QString written = quoted || v != v.trimmed() ? u'"' + v + u'"' : v;
     const QString k = key.trimmed();
     Line line;
     line.kind = Line::Key;
     line.key = k;
-    line.value = v.trimmed();
-    line.raw = k + u'=' + v;
+    line.value = v;
+    line.raw = k + u'=' + written;
     const int i = FindKey(section, k);
     if (i >= 0) {
         line.section = m_lines[i].section;
         line.key = m_lines[i].key; // keep the key as the file spells it
-        line.raw = line.key + u'=' + v;
+        line.raw = line.key + u'=' + written;
         m_lines[i] = line;
         return Save();
     }

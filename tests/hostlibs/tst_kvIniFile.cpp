@@ -115,6 +115,32 @@ private slots:
         QCOMPARE(again.ReadSection("LastSelect"), QStringList({"Filter"}));
     }
 
+    // What the operator typed (a filter value) reads back exactly, blanks and quotes included.
+    void valueReadsBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "ABC";
+        QTest::newRow("blanks around") << " 直销 ";
+        QTest::newRow("single quotes") << "'ABC'";
+        QTest::newRow("double quotes") << "\"ABC\"";
+        QTest::newRow("two quotes") << "\"\"";
+        QTest::newRow("one quote") << "'";
+        QTest::newRow("quote inside") << "a\"b";
+        QTest::newRow("empty") << "";
+    }
+    void valueReadsBackAsWritten()
+    {
+        QFETCH(QString, value);
+        const QString file = path("typed.ini");
+        QFile::remove(file);
+        TkvIniFile ini(file);
+        QVERIFY(ini.WriteString("LastSelect", "FieldValue1", value));
+        QCOMPARE(ini.ReadString("LastSelect", "FieldValue1", "?"), value);
+        QCOMPARE(TkvIniFile(file).ReadString("LastSelect", "FieldValue1", "?"), value);
+        QVERIFY(ini.WriteString("LastSelect", "FieldValue1", value)); // replacing in place
+        QCOMPARE(TkvIniFile(file).ReadString("LastSelect", "FieldValue1", "?"), value);
+    }
+
     void settingsFileIsPerUserAndOverridable()
     {
         const QString def = IniFilename();
