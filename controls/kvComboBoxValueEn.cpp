@@ -380,6 +380,11 @@ void TkvComboBoxValueEn::KeyPress(QChar& key)
             SetText(text.left(p - 1) + text.mid(end));
             SetSel(p - 1, p - 1);
             caret = p - 1;
+        } else if (!text.isEmpty()) {
+            // At the start nothing goes, but the highlight does, as for any Backspace.
+            SetItemIndex(-1);
+            SetText(text);
+            caret = 0;
         }
         key = QChar();
         Change();

@@ -387,6 +387,29 @@ private slots:
         box.SetDroppedDown(false);
     }
 
+    // Backspace at the start deletes nothing and still searches; the highlighted row goes,
+    // so nothing is looked up by key.
+    void backspaceAtTheStartInQueryMode()
+    {
+        TkvComboBoxValueEn box;
+        box.KeyField = "vc_code";
+        box.DisplayFields = {"vc_code", "vc_name"};
+        QStringList calls;
+        box.OnQuery = [&](const QString& text, bool byKey, RecordsetPtr& rs) {
+            calls << QString("%1:%2").arg(text).arg(byKey);
+            rs = Search(text, byKey);
+        };
+        box.show();
+        QTest::keyClick(&box, Qt::Key_1);
+        QCOMPARE(box.ItemIndex(), 0);
+        QTest::keyClick(&box, Qt::Key_Home);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(box.Text(), QString("1"));
+        QCOMPARE(calls, QStringList({"1:0", "1:0"}));
+        QCOMPARE(box.Items().Count(), 2);
+        box.SetDroppedDown(false);
+    }
+
     void emptyListReloadsAtTheNextDropDown()
     {
         LocalBox f;
