@@ -42,6 +42,13 @@ LoginDialog::LoginDialog(HostService& service, QWidget* parent) : QDialog(parent
 
 int LoginDialog::OperatorID() const { return cbOperator->currentData().toInt(); }
 
+void LoginDialog::SelectOperator(int operatorId)
+{
+    const int index = cbOperator->findData(operatorId);
+    if (index >= 0)
+        cbOperator->setCurrentIndex(index);
+}
+
 void LoginDialog::tryLogIn()
 {
     if (cbOperator->count() == 0) {

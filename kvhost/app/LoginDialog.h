@@ -14,6 +14,8 @@ class LoginDialog : public QDialog {
 public:
     explicit LoginDialog(HostService& service, QWidget* parent = nullptr);
     int OperatorID() const;
+    // Chooses the operator when he is in the list; the password is still asked.
+    void SelectOperator(int operatorId);
 
 private:
     void tryLogIn();

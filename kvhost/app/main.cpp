@@ -89,14 +89,15 @@ int main(int argc, char** argv)
     try {
         service = std::make_unique<HostService>(options.database.isEmpty() ? HostDatabase::DefaultPath()
                                                                            : options.database);
-        if (options.user > 0)
-            service->SetCurrentUser(options.user);
     } catch (const BusinessError& e) {
         QMessageBox::critical(nullptr, "启动", e.Message());
         return ExitUsage;
     }
-    if (options.user <= 0) {
+    {
+        // Every session starts with the operator's password; --user only chooses him.
         LoginDialog login(*service);
+        if (options.user > 0)
+            login.SelectOperator(options.user);
         if (login.exec() != QDialog::Accepted)
             return ExitOk;
     }

@@ -6,11 +6,14 @@
 #include "HostDatabase.h"
 #include "HostService.h"
 
+const char* const kPasswordVariable = "KVHOST_PASSWORD";
+
 QString HostUsage()
 {
     return QStringLiteral(
         "用法：kvhost [--db 数据库文件] [--user 操作员编号] [--call 业务方法 --params 参数文本 [--narrow]]\n"
-        "  不带 --call 时启动窗口界面；带 --user 时跳过登录。\n"
+        "  不带 --call 时启动窗口界面，--user 预选登录的操作员；\n"
+        "  带 --call 时操作员的密码由环境变量 KVHOST_PASSWORD 给出。\n"
         "  退出码：0 成功，1 业务拒绝，2 用法错误或数据库无法打开。\n");
 }
 
@@ -80,7 +83,16 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
     }
     try {
         HostService service(options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database);
-        service.SetCurrentUser(options.user);
+        // The call acts for the operator only with his password, as the log-in dialog does; it
+        // comes from the environment so that it shows neither in the process list nor in the
+        // shell's history.
+        if (!service.LogIn(options.user, qEnvironmentVariable(kPasswordVariable))) {
+            err << QString("操作员 %1 不存在、已停用或密码不正确（密码由环境变量 %2 给出）")
+                       .arg(options.user)
+                       .arg(QString::fromLatin1(kPasswordVariable))
+                << '\n';
+            return ExitUsage;
+        }
         QString result;
         QString error;
         const int code = service.BusinessMethod(options.call, options.params, result, error, !options.narrow);

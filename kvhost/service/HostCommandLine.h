@@ -1,6 +1,7 @@
 #pragma once
 // kvhost's command line: kvhost [--db PATH] [--user ID] [--call METHOD --params TEXT [--narrow]]
-// With --call the host answers one business method and exits: the answer on standard output
+// With --call the host logs the operator in with the password in KVHOST_PASSWORD, answers one
+// business method and exits: the answer on standard output
 // (the result code when the method answers no rows), the error on standard error; exit status
 // 0 success, 1 refused by the business rules, 2 bad usage or a database that cannot be opened.
 
@@ -11,7 +12,7 @@ class QTextStream;
 
 struct HostOptions {
     QString database;      // empty: the default file in the operator's data directory
-    int user = 0;          // 0: ask at log-in
+    int user = 0;          // windows: the operator chosen at log-in (0: the first); --call: who calls
     QString call;          // empty: start the windows
     QString params;
     bool narrow = false;
@@ -20,6 +21,9 @@ struct HostOptions {
 };
 
 enum HostExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2 };
+
+// The environment variable that carries the operator's password for --call.
+extern const char* const kPasswordVariable;
 
 HostOptions ParseHostOptions(const QStringList& arguments); // arguments[0] is the program
 QString HostUsage();

@@ -55,7 +55,12 @@ QString kvhostPath() { return QCoreApplication::applicationDirPath() + "/kvhost"
 class tst_HostRace : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // The command line logs its operator in with this password (children inherit it).
+        qputenv(kPasswordVariable, "secret-1");
+    }
     void verifyRacesUndo();
     void overlappingAddsRace();
     void processesRaceOnOneFile();
@@ -117,6 +122,7 @@ void tst_HostRace::processesRaceOnOneFile()
     if (!QFile::exists(kvhostPath()))
         QSKIP("kvhost is not built beside the tests");
     HostFixture f(2);
+    f.Service().Operators().SetPassword(kChecker, "secret-1");
     for (int round = 0; round < 4; ++round) {
         const int id = pendingModification(f, QStringList{"D1", "D2"}[round % 2]);
         QVERIFY(id > 0);
@@ -211,6 +217,17 @@ void tst_HostRace::callExitStatus()
 
     QCOMPARE(run({"--user", "42", "--call", "Get_TAXss_List", "--params", ""}, &out, &err), int(ExitUsage));
     QVERIFY(err.contains("操作员 42 不存在"));
+    // Naming an operator is not enough: without his password nothing is answered or changed.
+    const int settings = f.Count("subintr");
+    for (const QByteArray& password : {QByteArray("wrong"), QByteArray()}) {
+        qputenv(kPasswordVariable, password);
+        QCOMPARE(run({"--user", "1", "--call", "Add_SUBINTR_Item", "--params",
+                      HostFixture::SaveMessage(0, true, {{"jgid", "D1"}})}, &out, &err), int(ExitUsage));
+        QVERIFY(out.isEmpty());
+        QVERIFY2(err.contains("密码不正确（密码由环境变量 KVHOST_PASSWORD 给出）"), qPrintable(err));
+        QCOMPARE(f.Count("subintr"), settings);
+    }
+    qputenv(kPasswordVariable, "secret-1");
     QCOMPARE(run({"--call", "Get_TAXss_List"}, &out, &err), int(ExitUsage));
     QVERIFY(err.contains("用法"));
     QTemporaryDir dir;

@@ -64,6 +64,12 @@ void tst_HostWindow::logInRetriesUntilThePasswordMatches()
         QVERIFY(combo && password && message);
         QCOMPARE(combo->count(), 4);
         QCOMPARE(combo->itemText(0), QString("1 制单员"));
+        // kvhost --user chooses the operator; an unknown one leaves the choice alone.
+        dialog.SelectOperator(3);
+        QCOMPARE(dialog.OperatorID(), 3);
+        dialog.SelectOperator(42);
+        QCOMPARE(dialog.OperatorID(), 3);
+        dialog.SelectOperator(1);
         QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         dialog.show();
 
