@@ -6,24 +6,36 @@
 namespace {
 
 constexpr qint64 kJulianDayOfZero = 2415019; // 1899-12-30
+constexpr qint64 kFirstDay = -693593;          // 0001-01-01
+constexpr qint64 kLastDay = 2958465;           // 9999-12-31
 
 struct Parts {
     qint64 day;  // days since 1899-12-30
     qint64 msec; // time of day, 0 .. 86399999
 };
 
+[[noreturn]] void invalidDateTime(TDateTime dt)
+{
+    throw EConvertError(QStringLiteral("无效的日期时间值 %1").arg(dt));
+}
+
 // The day is the whole part; the time of day is the fraction's magnitude, to the millisecond.
+// Only the years 1 to 9999 are dates: the texts have four-digit years.
 Parts split(TDateTime dt)
 {
     if (!std::isfinite(dt) || std::fabs(dt) > 3.0e6)
-        throw EConvertError(QStringLiteral("无效的日期时间值 %1").arg(dt));
+        invalidDateTime(dt);
     const double whole = std::trunc(dt);
     qint64 day = static_cast<qint64>(whole);
     qint64 msec = std::llround(std::fabs(dt - whole) * MSecsPerDay);
     if (msec >= static_cast<qint64>(MSecsPerDay)) {
+        // Rounded up to midnight: the next calendar day, also before the zero day, where the
+        // day number counts backwards but the time of day still runs forwards.
         msec = 0;
-        day += dt < 0 ? -1 : 1;
+        day += 1;
     }
+    if (day < kFirstDay || day > kLastDay)
+        invalidDateTime(dt);
     return {day, msec};
 }
 

@@ -64,7 +64,11 @@ void tst_dates::invalidDatesRaise()
     } catch (const EConvertError& e) {
         QVERIFY2(e.Message().contains("2023-2-30"), qPrintable(e.Message()));
     }
-    QVERIFY_THROWS_EXCEPTION(EConvertError, FormatDateTime("yyyy", qQNaN()));
+    // Only years with four digits are dates: nothing outside them is written as one.
+    for (double dt : {qQNaN(), 2958466.0, -693594.0, 2958465.9999999999, 3.5e6})
+        QVERIFY_THROWS_EXCEPTION(EConvertError, FormatDateTime("yyyy", dt));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, DateTimeToStr(-700000));
+    QCOMPARE(DateTimeToStr(2958465.5), QStringLiteral("9999-12-31 12:00:00"));
 }
 
 // Before the zero day the whole part counts backwards but the fraction is still the time
@@ -80,6 +84,10 @@ void tst_dates::dayAndTimeParts_data()
     QTest::newRow("negative half day") << -2.5 << -2.0 << "1899-12-28 12:00:00";
     QTest::newRow("a hair before midnight rounds to next day") << 45292.0 + 0.9999999999 << 45293.0
                                                                << "2024-01-02 00:00:00";
+    QTest::newRow("a hair before midnight before the zero day") << -1.9999999999 << 0.0
+                                                                << "1899-12-30 00:00:00";
+    QTest::newRow("a hair before midnight of the zero day") << -0.9999999999 << 1.0
+                                                            << "1899-12-31 00:00:00";
     QTest::newRow("one second") << 45292.0 + 1.0 / 86400 << 45292.0 << "2024-01-01 00:00:01";
 }
 
