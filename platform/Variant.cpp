@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 struct Variant::ArrayData {
     QAtomicInt ref{1};
@@ -118,11 +119,12 @@ void Variant::detachArray()
     m_a = copy;
 }
 
-Variant Variant::FromCurrency(double value) noexcept
+Variant Variant::FromCurrency(double value)
 {
-    double units = std::round(value * 10000.0);
+    const double units = std::round(value * 10000.0);
+    // A money value too large (or no number at all) is an error, never a silent zero.
     if (!(units > -9.2e18 && units < 9.2e18))
-        units = 0;
+        throw EVariantError(QStringLiteral("数值 %1 超出货币类型的范围").arg(value));
     return FromCurrencyUnits(static_cast<qint64>(units));
 }
 
@@ -306,8 +308,12 @@ qint64 Variant::CurrencyUnits() const
 {
     if (m_type == VarType::Currency)
         return m_i;
-    if (m_type == VarType::Integer)
+    if (m_type == VarType::Integer) {
+        constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 10000;
+        if (m_i > kLimit || m_i < -kLimit)
+            throw EVariantError(QStringLiteral("数值 %1 超出货币类型的范围").arg(m_i));
         return m_i * 10000;
+    }
     return FromCurrency(ToDouble()).m_i;
 }
 

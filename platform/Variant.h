@@ -96,8 +96,9 @@ public:
 
     static Variant Null() noexcept { Variant v; v.m_type = VarType::Null; return v; }
     static Variant FromDate(TDateTime dt) noexcept { Variant v; v.m_type = VarType::Date; v.m_d = dt; return v; }
-    // Currency is kept as a count of ten-thousandths, as the money columns are.
-    static Variant FromCurrency(double value) noexcept;
+    // Currency is kept as a count of ten-thousandths, as the money columns are; a value
+    // beyond its range (about ±9.2E14) or NaN raises EVariantError.
+    static Variant FromCurrency(double value);
     static Variant FromCurrencyUnits(qint64 tenThousandths) noexcept
     { Variant v; v.m_type = VarType::Currency; v.m_i = tenThousandths; return v; }
     static Variant FromDecimal(double value) noexcept { Variant v; v.m_type = VarType::Decimal; v.m_d = value; return v; }
@@ -127,7 +128,7 @@ public:
     int ToInt() const;
     bool ToBool() const;
     TDateTime ToDateTime() const;
-    qint64 CurrencyUnits() const; // the value in ten-thousandths
+    qint64 CurrencyUnits() const; // the value in ten-thousandths; EVariantError beyond range
 
     // Arrays.
     int ArrayCount() const noexcept;

@@ -48,6 +48,8 @@ void tst_variant::kinds()
     // Currency keeps exactly four decimals, rounding the fifth.
     QCOMPARE(Variant::FromCurrency(1234.56785).CurrencyUnits(), qint64(12345679));
     QCOMPARE(Variant::FromCurrency(-0.00005).CurrencyUnits(), qint64(-1));
+    QCOMPARE(Variant::FromCurrency(-9e14).CurrencyUnits(), qint64(-9e18));
+    QCOMPARE(Variant(qint64(922337203685477)).CurrencyUnits(), qint64(9223372036854770000));
 }
 
 void tst_variant::toText_data()
@@ -128,6 +130,10 @@ void tst_variant::conversionErrors_data()
     QTest::newRow("word to date") << Variant("2024-13-01") << 5;
     QTest::newRow("bool to date") << Variant(true) << 5;
     QTest::newRow("index into scalar") << Variant(1) << 6;
+    QTest::newRow("money past range") << Variant(1e15) << 7;
+    QTest::newRow("nan to money") << Variant(qQNaN()) << 7;
+    QTest::newRow("integer past money range") << Variant(qint64(1) << 62) << 8;
+    QTest::newRow("text past money range") << Variant("-1e300") << 8;
 }
 
 // A value that is not what the caller needs is an error it sees, never a silent zero.
@@ -144,6 +150,8 @@ void tst_variant::conversionErrors()
         case 4: (void)v.ToBool(); break;
         case 5: (void)v.ToDateTime(); break;
         case 6: (void)v[0]; break;
+        case 7: (void)Variant::FromCurrency(v.ToDouble()); break;
+        case 8: (void)v.CurrencyUnits(); break;
         }
         QFAIL("no error raised");
     } catch (const EVariantError& e) {
