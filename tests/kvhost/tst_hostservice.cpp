@@ -91,6 +91,7 @@ private slots:
     void acceptedLimits_data();
     void acceptedLimits();
     void modeOneLetsTheModifierVerify();
+    void modeTwoJudgesTheLastModifier();
     void textsAreStoredVerbatim();
     void messageIsAllOrNothing();
     void historyIsAppendOnly();
@@ -473,6 +474,32 @@ void tst_HostService::modeOneLetsTheModifierVerify()
     f.SetMode(7);
     const int other = f.AddSetting(kSupervisor, {{"jgid", "D1"}});
     QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5)).ok());
+}
+
+void tst_HostService::modeTwoJudgesTheLastModifier()
+{
+    // Whoever changed a pending version last is its maker: the author of a deletion request, or
+    // the operator who edited someone else's pending addition.
+    HostFixture f(2);
+    const int deletion = settingInState(f, StateVerified);
+    QVERIFY(f.Call(kSupervisor, "Del_SUBINTR_Item", HostFixture::Key("Params", deletion, 5, 1)).ok());
+    Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", deletion, 5));
+    QVERIFY(r.error.contains("不能复核自己的修改"));
+
+    const int byMaker = f.AddSetting(kMaker, {{"jgid", "D1"}});
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(byMaker, true, {{"jgid", "D1"}, {"nll", "2"}})).ok());
+    r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", byMaker, 5));
+    QVERIFY(r.error.contains("不能复核自己的修改"));
+    // ... and only he may withdraw it now.
+    r = f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", byMaker, 5));
+    QVERIFY(r.error.contains("只有提交该变更的操作员（3 主管）才能撤回"));
+
+    const int bySupervisor = f.AddSetting(kSupervisor, {{"jgid", "D2"}});
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(bySupervisor, true, {{"jgid", "D2"}, {"nll", "2"}})).ok());
+    r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", bySupervisor, 5));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(f.State(bySupervisor), int(StateVerified));
+    QCOMPARE(inForceRate(f, bySupervisor), 2.0);
 }
 
 void tst_HostService::textsAreStoredVerbatim()
