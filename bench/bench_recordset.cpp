@@ -170,13 +170,21 @@ int main(int argc, char** argv)
     const QByteArray answer = WriteRowsetXmlUtf8(*source);
     RecordsetPtr loaded;
     // As in a list refresh, the previous answer is still held while the next one loads.
-    const double tRead = best(3, [&] { loaded = ReadRowsetXml(answer); });
-    const double tPugi = best(3, [&] {
-        pugi::xml_document doc;
-        doc.load_buffer(answer.constData(), size_t(answer.size()), pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol);
-    });
-    std::printf("reader: %d rows, %.1f MB in %.3f s = %.0f rows/s; plain pugixml parse %.3f s; ratio %.2fx (goal <= 2.5x)\n",
-                loaded ? loaded->RecordCount() : -1, answer.size() / 1048576.0, tRead, N / tRead, tPugi, tRead / tPugi);
+    // The three are timed in turns, so that each meets the allocator in the same state.
+    double tRead = 1e300, tDoc = 1e300, tPugi = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        tRead = std::min(tRead, seconds([&] { loaded = ReadRowsetXml(answer); }));
+        tDoc = std::min(tDoc, seconds([&] { loaded = ReadRowsetXmlThroughDocument(answer); }));
+        tPugi = std::min(tPugi, seconds([&] {
+            pugi::xml_document doc;
+            doc.load_buffer(answer.constData(), size_t(answer.size()), pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol);
+        }));
+    }
+    loaded = ReadRowsetXml(answer);
+    std::printf("reader: %d rows, %.1f MB in %.3f s = %.0f rows/s; plain pugixml parse %.3f s; ratio %.2fx (goal <= 2.5x); "
+                "rows taken from the full document tree instead %.3f s (%.2fx)\n",
+                loaded ? loaded->RecordCount() : -1, answer.size() / 1048576.0, tRead, N / tRead, tPugi, tRead / tPugi,
+                tDoc, tDoc / tPugi);
 
     // --- sort by a text column ---
     const int nameCol = loaded->FieldIndex("VC_JGNAME");

@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -203,7 +204,7 @@ int digits(std::string_view t, size_t at, size_t n, bool& ok)
     return v;
 }
 
-qint64 daysFromCivil(int y, int m, int d)
+constexpr qint64 daysFromCivil(int y, int m, int d)
 {
     // Days since 1970-01-01 of a proleptic Gregorian date.
     y -= m <= 2;
@@ -212,6 +213,13 @@ qint64 daysFromCivil(int y, int m, int d)
     const unsigned doy = unsigned((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1);
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + qint64(doe) - 719468;
+}
+
+int daysInMonth(int y, int m)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[m - 1];
 }
 
 bool parseTime(std::string_view t, size_t at, double& frac)
@@ -257,8 +265,9 @@ bool parseDate(std::string_view t, double& out)
     if (!ok || t.size() < 10 || t[4] != '-' || t[7] != '-') return false;
     const int m = digits(t, 5, 2, ok);
     const int d = digits(t, 8, 2, ok);
-    if (!ok || y < 1 || m < 1 || m > 12 || d < 1 || !QDate::isValid(y, m, d)) return false;
-    const qint64 days = daysFromCivil(y, m, d) - daysFromCivil(1899, 12, 30);
+    if (!ok || y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
+    constexpr qint64 epoch = daysFromCivil(1899, 12, 30);
+    const qint64 days = daysFromCivil(y, m, d) - epoch;
     double frac = 0;
     if (t.size() > 10) {
         if ((t[10] != 'T' && t[10] != ' ') || !parseTime(t, 11, frac))
@@ -280,8 +289,295 @@ const char* kindName(CellKind k)
     return "";
 }
 
-// text is parsed in place when mutable, else copied first.
-RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size)
+// --- rows read straight from the answer's text ---
+//
+// The rows are nearly all of an answer. Building pugixml's tree for them and walking it
+// costs more than the parse itself, so the usual shape is read from the text: pugixml
+// parses the answer with the rows cut out (everything else, the schema included, is
+// checked as before), and the rows in between are read here. Only the plain form is read
+// this way: `<z:row key="value" .../>` elements and blanks, keys of the schema, the five
+// predefined entities and character references. Anything else (comments, other elements,
+// namespace declarations on a row, a duplicate or unknown attribute, a value that does
+// not fit its column) sends the whole answer through the full document, which alone gives
+// the error messages, so both ways give the same record set.
+
+struct FallBack {};
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isNameStart(unsigned char c) { return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+bool isPlainName(std::string_view s)
+{
+    if (s.empty() || !isNameStart(static_cast<unsigned char>(s[0])))
+        return false;
+    for (const char c : s)
+        if (!isNameChar(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+void appendUtf8(std::string& out, char32_t u)
+{
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xF0 | (u >> 18));
+        out += char(0x80 | ((u >> 12) & 0x3F));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+// The predefined entities and character references of an attribute value; false for
+// anything else (the full document then decides).
+bool decodeEscapes(const char* s, const char* e, std::string& out)
+{
+    out.clear();
+    while (s < e) {
+        const char* amp = static_cast<const char*>(std::memchr(s, '&', size_t(e - s)));
+        if (!amp) {
+            out.append(s, e);
+            break;
+        }
+        out.append(s, amp);
+        const char* semi = static_cast<const char*>(std::memchr(amp, ';', size_t(e - amp)));
+        if (!semi)
+            return false;
+        const std::string_view ent(amp + 1, size_t(semi - amp - 1));
+        if (ent == "amp") out += '&';
+        else if (ent == "lt") out += '<';
+        else if (ent == "gt") out += '>';
+        else if (ent == "quot") out += '"';
+        else if (ent == "apos") out += '\'';
+        else if (ent.size() >= 2 && ent[0] == '#') {
+            const bool hex = ent[1] == 'x';
+            size_t i = hex ? 2 : 1;
+            if (i >= ent.size() || ent.size() - i > 7)
+                return false;
+            char32_t u = 0;
+            for (; i < ent.size(); ++i) {
+                const char c = ent[i];
+                int d;
+                if (c >= '0' && c <= '9') d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                else return false;
+                u = u * (hex ? 16 : 10) + char32_t(d);
+            }
+            if (u == 0 || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF)
+                return false;
+            appendUtf8(out, u);
+        } else {
+            return false;
+        }
+        s = semi + 1;
+    }
+    return true;
+}
+
+// Where the data element's content lies in the answer's text, found before any parse.
+struct RowsSpan {
+    size_t tagAt = 0;     // the data start tag's '<'
+    size_t bodyAt = 0;    // just after its '>'
+    size_t closeAt = 0;   // the close tag's '<'
+};
+
+// Finds the first element named <prefix:>data that has content, skipping comments,
+// processing instructions and CDATA on the way; false when the text looks otherwise.
+bool findRowsSpan(const char* t, size_t n, RowsSpan& span)
+{
+    size_t p = 0;
+    auto skipTo = [&](std::string_view end) {
+        const std::string_view rest(t + p, n - p);
+        const size_t k = rest.find(end);
+        if (k == std::string_view::npos)
+            return false;
+        p += k + end.size();
+        return true;
+    };
+    for (;;) {
+        const void* lt = std::memchr(t + p, '<', n - p);
+        if (!lt)
+            return false;
+        p = size_t(static_cast<const char*>(lt) - t);
+        const std::string_view rest(t + p, n - p);
+        if (rest.substr(0, 4) == "<!--") {
+            if (!skipTo("-->")) return false;
+            continue;
+        }
+        if (rest.substr(0, 9) == "<![CDATA[") {
+            if (!skipTo("]]>")) return false;
+            continue;
+        }
+        if (rest.substr(0, 2) == "<?") {
+            if (!skipTo("?>")) return false;
+            continue;
+        }
+        if (rest.substr(0, 2) == "<!")
+            return false; // a document type: leave it to the full document
+        const size_t tagAt = p;
+        size_t q = p + 1;
+        const bool closing = q < n && t[q] == '/';
+        if (closing)
+            ++q;
+        const size_t nameAt = q;
+        while (q < n && isNameChar(static_cast<unsigned char>(t[q])))
+            ++q;
+        const std::string_view qname(t + nameAt, q - nameAt);
+        // The rest of the tag, quoted values may hold '>'.
+        char quote = 0;
+        while (q < n && (quote || t[q] != '>')) {
+            if (quote ? t[q] == quote : (t[q] == '"' || t[q] == '\''))
+                quote = quote ? 0 : t[q];
+            ++q;
+        }
+        if (q >= n)
+            return false;
+        p = q + 1;
+        if (closing || localOf(qname) != "data")
+            continue;
+        if (t[q - 1] == '/')
+            return false; // an empty data element: nothing to gain
+        std::string close = "</";
+        close += qname;
+        const size_t c = std::string_view(t, n).find(close, p);
+        if (c == std::string_view::npos)
+            return false;
+        span = {tagAt, p, c};
+        return true;
+    }
+}
+
+// Reads the rows between p and e (the data element's content); throws FallBack at
+// anything but the plain form.
+void readRowsText(_Recordset& rs, const std::vector<std::string>& keys, const std::vector<CellKind>& kinds,
+                  const std::vector<DataTypeEnum>& types, const std::unordered_map<std::string_view, int>& byKey,
+                  const std::string& rowName, const char* p, const char* const e)
+{
+    const int ncols = int(keys.size());
+    size_t count = 0;
+    for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '<', size_t(e - c)))); ++c)
+        ++count;
+    rs.Reserve(int(count));
+    for (int c = 0; c < ncols; ++c)
+        if (kinds[size_t(c)] == CellKind::Text)
+            rs.ReserveText(c, qsizetype(std::min<size_t>(size_t(e - p), count * 48)));
+
+    // Bytes that end a plain stretch of a value. e points at the close tag's '<', which
+    // stops every scan.
+    static const auto stops = [] {
+        std::array<bool, 256> s{};
+        for (const unsigned char c : {'"', '\'', '<', '&', '\t', '\n', '\r', '\0'})
+            s[c] = true;
+        return s;
+    }();
+    std::vector<RawCell> cells(static_cast<size_t>(ncols));
+    std::vector<std::string> decoded(static_cast<size_t>(ncols));
+    const size_t rowLen = rowName.size();
+    for (;;) {
+        while (p < e && isBlank(*p))
+            ++p;
+        if (p == e)
+            return;
+        if (*p != '<' || size_t(e - p) <= rowLen || std::memcmp(p + 1, rowName.data(), rowLen) != 0)
+            throw FallBack{};
+        p += 1 + rowLen;
+        for (RawCell& c : cells)
+            c.isNull = true;
+        int next = 0;
+        for (;;) {
+            const char* const before = p;
+            while (p < e && isBlank(*p))
+                ++p;
+            if (e - p >= 2 && p[0] == '/' && p[1] == '>') {
+                p += 2;
+                break;
+            }
+            if (p == before || p == e)
+                throw FallBack{};
+            // Attribute names come in the schema's order: the column after the previous
+            // one is tried first.
+            int col = -1;
+            if (next < ncols) {
+                const std::string& k = keys[size_t(next)];
+                if (size_t(e - p) > k.size() && p[k.size()] == '=' && std::memcmp(p, k.data(), k.size()) == 0)
+                    col = next;
+            }
+            if (col < 0) {
+                const char* n = p;
+                while (n < e && *n != '=' && !isBlank(*n) && *n != '/' && *n != '>')
+                    ++n;
+                const auto it = byKey.find(std::string_view(p, size_t(n - p)));
+                if (it == byKey.end() || n == e || *n != '=')
+                    throw FallBack{};
+                col = it->second;
+            }
+            p += keys[size_t(col)].size() + 1;
+            if (p >= e || (*p != '"' && *p != '\''))
+                throw FallBack{};
+            const char quote = *p++;
+            const char* vs = p;
+            bool escaped = false;
+            for (;;) {
+                while (!stops[static_cast<unsigned char>(*p)])
+                    ++p;
+                if (*p == quote && p < e)
+                    break;
+                if (*p == '&') {
+                    escaped = true;
+                    ++p;
+                } else if (*p == '"' || *p == '\'') {
+                    ++p;
+                } else {
+                    throw FallBack{}; // '<', a line break or tab, NUL, or the end
+                }
+            }
+            const char* ve = p++;
+            RawCell& cell = cells[size_t(col)];
+            if (!cell.isNull)
+                throw FallBack{};
+            if (escaped) {
+                std::string& d = decoded[size_t(col)];
+                if (!decodeEscapes(vs, ve, d))
+                    throw FallBack{};
+                vs = d.data();
+                ve = d.data() + d.size();
+            }
+            const std::string_view sv(vs, size_t(ve - vs));
+            bool ok = true;
+            switch (kinds[size_t(col)]) {
+            case CellKind::Text:
+                cell.utf8 = vs;
+                cell.length = qsizetype(sv.size());
+                break;
+            case CellKind::Integer: ok = parseInt(sv, cell.i) && IntegerFits(types[size_t(col)], cell.i); break;
+            case CellKind::Boolean: ok = parseBool(sv, cell.i); break;
+            case CellKind::Currency: ok = parseCurrency(sv, cell.i); break;
+            case CellKind::Double: case CellKind::Decimal: ok = parseDouble(sv, cell.d); break;
+            case CellKind::Date: ok = parseDate(sv, cell.d); break;
+            }
+            if (!ok)
+                throw FallBack{};
+            cell.isNull = false;
+            next = col + 1;
+        }
+        rs.AppendRawRow(cells.data());
+    }
+}
+
+// text is parsed in place when mutable, else copied first. With span, text is the
+// answer without the rows (which the caller keeps at rowsText) and the rows are read from there.
+RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size,
+                          const RowsSpan* span = nullptr, const char* rowsText = nullptr)
 {
     pugi::xml_document doc;
     const unsigned opts = pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
@@ -353,6 +649,8 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
             fail(QStringLiteral("字段『%1』重复").arg(q(keys[k])));
 
     const pugi::xml_node data = childNs(root, kRowsetNs, "data");
+    if (!data && span)
+        throw FallBack{}; // the text cut out was not the rows
     if (!data)
         return rs;
     // The rows' element name as written at rs:data (z:row for the usual prefix).
@@ -369,6 +667,15 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
                 }
             }
     }
+    if (span) {
+        if (rowName.empty() || data.first_child() || data.offset_debug() != ptrdiff_t(span->tagAt + 1))
+            throw FallBack{};
+        for (const std::string& k : keys)
+            if (!isPlainName(k))
+                throw FallBack{};
+        readRowsText(*rs, keys, kinds, types, byKey, rowName, rowsText + span->bodyAt, rowsText + span->closeAt);
+        return rs;
+    }
     size_t count = 0;
     for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling())
         ++count;
@@ -380,72 +687,99 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
             rs->ReserveText(c, qsizetype(std::min<size_t>(size, count * 48)));
 
     const int ncols = int(keys.size());
+    // Row attributes come in the schema's order in every row: the column after the
+    // previous one is tried first, with one length check and one memcmp.
+    struct ColumnKey { const char* name; size_t length; CellKind kind; DataTypeEnum type; };
+    std::vector<ColumnKey> cols(static_cast<size_t>(ncols));
+    for (int c = 0; c < ncols; ++c)
+        cols[size_t(c)] = {keys[size_t(c)].c_str(), keys[size_t(c)].size(), kinds[size_t(c)], types[size_t(c)]};
+    auto keyIs = [](const char* an, const ColumnKey& k) {
+        // Names are short: a plain loop beats a library call. an ends with its NUL.
+        for (size_t i = 0; i < k.length; ++i)
+            if (an[i] != k.name[i])
+                return false;
+        return an[k.length] == 0;
+    };
     int rowNo = 0;
     std::vector<RawCell> cells(static_cast<size_t>(ncols));
-    auto readRow = [&](pugi::xml_node r) {
+    // isRow() took the element by its name alone: a row element that declares namespaces
+    // itself is resolved in full before it is read or refused.
+    auto readRow = [&](pugi::xml_node r, bool byName) {
         ++rowNo;
         for (RawCell& c : cells)
             c.isNull = true;
+        bool declares = false;
+        auto notARow = [&] { return byName && declares && !elementIs(r, kRowNs, "row"); };
+        auto skip = [&] { --rowNo; };
         int next = 0;
         for (pugi::xml_attribute a = r.first_attribute(); a; a = a.next_attribute()) {
             const char* an = a.name();
             int col;
-            if (next < ncols && std::strcmp(an, keys[size_t(next)].c_str()) == 0) {
+            if (next < ncols && keyIs(an, cols[size_t(next)])) {
                 col = next;
             } else {
                 const auto it = byKey.find(std::string_view(an));
                 if (it == byKey.end()) {
-                    if (std::strncmp(an, "xmlns", 5) == 0)
+                    if (std::strncmp(an, "xmlns", 5) == 0) {
+                        declares = true;
                         continue;
+                    }
+                    for (pugi::xml_attribute b = a.next_attribute(); b && !declares; b = b.next_attribute())
+                        declares = std::strncmp(b.name(), "xmlns", 5) == 0;
+                    if (notARow())
+                        return skip();
                     fail(QStringLiteral("第 %1 行的属性『%2』没有对应的字段").arg(rowNo).arg(q(an)));
                 }
                 col = it->second;
             }
             next = col + 1;
             const char* v = a.value();
-            const std::string_view sv(v);
             RawCell& cell = cells[size_t(col)];
+            const ColumnKey& k = cols[size_t(col)];
             bool ok = true;
-            switch (kinds[size_t(col)]) {
-            case CellKind::Text:
+            if (k.kind == CellKind::Text) {
                 cell.utf8 = v;
-                cell.length = qsizetype(sv.size());
-                break;
-            case CellKind::Integer: ok = parseInt(sv, cell.i) && IntegerFits(types[size_t(col)], cell.i); break;
-            case CellKind::Boolean: ok = parseBool(sv, cell.i); break;
-            case CellKind::Currency: ok = parseCurrency(sv, cell.i); break;
-            case CellKind::Double: case CellKind::Decimal: ok = parseDouble(sv, cell.d); break;
-            case CellKind::Date: ok = parseDate(sv, cell.d); break;
+                cell.length = qsizetype(std::strlen(v));
+            } else {
+                const std::string_view sv(v);
+                switch (k.kind) {
+                case CellKind::Integer: ok = parseInt(sv, cell.i) && IntegerFits(k.type, cell.i); break;
+                case CellKind::Boolean: ok = parseBool(sv, cell.i); break;
+                case CellKind::Currency: ok = parseCurrency(sv, cell.i); break;
+                case CellKind::Double: case CellKind::Decimal: ok = parseDouble(sv, cell.d); break;
+                case CellKind::Date: ok = parseDate(sv, cell.d); break;
+                case CellKind::Text: break;
+                }
             }
-            if (!ok)
+            if (!ok) {
+                for (pugi::xml_attribute b = a.next_attribute(); b && !declares; b = b.next_attribute())
+                    declares = std::strncmp(b.name(), "xmlns", 5) == 0;
+                if (notARow())
+                    return skip();
                 fail(QStringLiteral("第 %1 行字段『%2』的值『%3』不是有效的%4")
-                         .arg(rowNo).arg(rs->FieldName(col), q(sv).left(60), QString::fromUtf8(kindName(kinds[size_t(col)]))));
+                         .arg(rowNo).arg(rs->FieldName(col), q(v).left(60), QString::fromUtf8(kindName(k.kind))));
+            }
             cell.isNull = false;
         }
+        if (notARow())
+            return skip();
         rs->AppendRawRow(cells.data());
     };
-    auto isRow = [&](pugi::xml_node r) {
+    // 1: a row by its name; 2: a row found by resolving its namespace; 0: not a row.
+    auto isRow = [&](pugi::xml_node r) -> int {
         if (r.type() != pugi::node_element)
-            return false;
-        // The usual case by name; a row that declares namespaces itself is resolved in full.
-        if (!rowName.empty() && std::strcmp(r.name(), rowName.c_str()) == 0) {
-            bool declares = false;
-            for (pugi::xml_attribute a = r.first_attribute(); a && !declares; a = a.next_attribute()) {
-                const char* an = a.name();
-                declares = an[0] == 'x' && std::strncmp(an, "xmlns", 5) == 0;
-            }
-            if (!declares)
-                return true;
-        }
-        return elementIs(r, kRowNs, "row");
+            return 0;
+        if (!rowName.empty() && std::strcmp(r.name(), rowName.c_str()) == 0)
+            return 1;
+        return elementIs(r, kRowNs, "row") ? 2 : 0;
     };
     for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-        if (isRow(r)) {
-            readRow(r);
+        if (const int how = isRow(r)) {
+            readRow(r, how == 1);
         } else if (r.type() == pugi::node_element && elementIs(r, kRowsetNs, "insert")) {
             for (pugi::xml_node ir = r.first_child(); ir; ir = ir.next_sibling())
-                if (isRow(ir))
-                    readRow(ir);
+                if (const int how2 = isRow(ir))
+                    readRow(ir, how2 == 1);
         }
     }
     return rs;
@@ -568,9 +902,34 @@ void appendDate(QByteArray& out, double dt, DataTypeEnum type)
 } // namespace
 
 namespace {
-RecordsetPtr readRowset(const char* text, char* mutableText, size_t size, QString* error)
+// The answer with its rows read from the text, or nullptr when it must go through the
+// full document (an unusual shape, or any error: the full document words the message).
+RecordsetPtr readFromText(const char* t, size_t size)
+{
+    RowsSpan span;
+    if (!findRowsSpan(t, size, span))
+        return nullptr;
+    try {
+        std::string rest;
+        rest.reserve(size - (span.closeAt - span.bodyAt));
+        rest.append(t, span.bodyAt);
+        rest.append(t + span.closeAt, size - span.closeAt);
+        return readDocument(nullptr, rest.data(), rest.size(), &span, t);
+    } catch (const FallBack&) {
+    } catch (const ReadError&) {
+    } catch (const EDatabaseError&) {
+    }
+    return nullptr;
+}
+
+RecordsetPtr readRowset(const char* text, char* mutableText, size_t size, QString* error, bool fromText = true)
 {
     try {
+        if (RecordsetPtr rs = fromText ? readFromText(text ? text : mutableText, size) : nullptr) {
+            if (error)
+                error->clear();
+            return rs;
+        }
         RecordsetPtr rs = readDocument(text, mutableText, size);
         if (error)
             error->clear();
@@ -592,6 +951,11 @@ RecordsetPtr readRowset(const char* text, char* mutableText, size_t size, QStrin
 RecordsetPtr ReadRowsetXml(const QByteArray& utf8, QString* error)
 {
     return readRowset(utf8.constData(), nullptr, size_t(utf8.size()), error);
+}
+
+RecordsetPtr ReadRowsetXmlThroughDocument(const QByteArray& utf8, QString* error)
+{
+    return readRowset(utf8.constData(), nullptr, size_t(utf8.size()), error, false);
 }
 
 RecordsetPtr ReadRowsetXml(const QString& xml, QString* error)

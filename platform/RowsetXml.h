@@ -14,6 +14,10 @@
 // attribute that no column declares, a value that does not fit its column's type.
 RecordsetPtr ReadRowsetXml(const QString& xml, QString* error = nullptr);
 RecordsetPtr ReadRowsetXml(const QByteArray& utf8, QString* error = nullptr);
+// The same reading with the rows taken from pugixml's full document tree: what the reader
+// does for answers of an unusual shape. Both ways must give the same record set and the
+// same message; tests and fuzzing hold them to it.
+RecordsetPtr ReadRowsetXmlThroughDocument(const QByteArray& utf8, QString* error = nullptr);
 
 // The record set's view (its filter and sort order), every column, hidden ones flagged.
 // Everything is escaped; Null (no attribute) and "" stay apart.

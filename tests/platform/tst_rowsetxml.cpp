@@ -268,6 +268,87 @@ private slots:
         QCOMPARE(rs->ValueAt(0, 0).ToString(), QString(qt.decode(bytes)));
     }
 
+    void textAndDocumentReadingsAgree_data()
+    {
+        // Rows are read straight from the text when they have the plain form and through the
+        // full document otherwise; every shape must give the same record set or message.
+        QTest::addColumn<QByteArray>("text");
+        const QString cols = "<s:AttributeType name='L_ID'><s:datatype dt:type='int'/></s:AttributeType>"
+                             "<s:AttributeType name='VC'/>"
+                             "<s:AttributeType name='D'><s:datatype dt:type='dateTime'/></s:AttributeType>";
+        auto with = [&](const char* rows) { return rowsetWith(cols, QString::fromUtf8(rows)).toUtf8(); };
+        QTest::newRow("answer") << QByteArray(kAnswer);
+        QTest::newRow("answer, CRLF") << QByteArray(kAnswer).replace("\n", "\r\n");
+        QTest::newRow("written by the writer") << WriteRowsetXmlUtf8(*ReadRowsetXml(QByteArray(kAnswer)));
+        QTest::newRow("no rows") << with("");
+        QTest::newRow("blank rows") << with(" \t\r\n ");
+        QTest::newRow("empty row") << with("<z:row/><z:row />");
+        QTest::newRow("order shuffled") << with("<z:row VC='a' L_ID='1'/><z:row D='2024-01-02' L_ID='2'/>");
+        QTest::newRow("double quotes, other quote inside") << with("<z:row VC=\"it's\"/><z:row VC='say \"hi\"'/>");
+        QTest::newRow("entities") << with("<z:row VC='&amp;&lt;&gt;&quot;&apos;&#65;&#x42;&#x4e2d;&#9;&#128512;'/>");
+        QTest::newRow("unknown entity") << with("<z:row VC='&nbsp;'/>");
+        QTest::newRow("nul reference") << with("<z:row VC='a&#0;b'/>");
+        QTest::newRow("surrogate reference") << with("<z:row VC='&#xD800;'/>");
+        QTest::newRow("upper-case X reference") << with("<z:row VC='&#X41;'/>");
+        QTest::newRow("lone ampersand") << with("<z:row VC='a & b'/>");
+        QTest::newRow("escaped integer") << with("<z:row L_ID='&#49;2'/>");
+        QTest::newRow("line breaks in a value") << with("<z:row VC='a\nb\r\nc\td'/>");
+        QTest::newRow("greater-than in a value") << with("<z:row VC='a>b'/>");
+        QTest::newRow("less-than in a value") << with("<z:row VC='a<b'/>");
+        QTest::newRow("blanks around =") << with("<z:row L_ID = '1'/>");
+        QTest::newRow("no blank between attributes") << with("<z:row L_ID='1'VC='x'/>");
+        QTest::newRow("duplicate attribute") << with("<z:row L_ID='1' L_ID='2'/>");
+        QTest::newRow("undeclared attribute, row 2") << with("<z:row L_ID='1'/><z:row L_X='2'/>");
+        QTest::newRow("key prefix of another name") << with("<z:row L_IDX='1'/>");
+        QTest::newRow("bad integer, row 2") << with("<z:row L_ID='1'/><z:row L_ID='x'/>");
+        QTest::newRow("bad date") << with("<z:row D='2024-13-01'/>");
+        QTest::newRow("comment between rows") << with("<z:row L_ID='1'/><!-- </rs:data> --><z:row L_ID='2'/>");
+        QTest::newRow("text between rows") << with("<z:row L_ID='1'/>x<z:row L_ID='2'/>");
+        QTest::newRow("CDATA between rows") << with("<z:row L_ID='1'/><![CDATA[<z:row L_ID='9'/>]]>");
+        QTest::newRow("row with content") << with("<z:row L_ID='1'></z:row>");
+        QTest::newRow("insert block") << with("<rs:insert><z:row L_ID='1'/></rs:insert><z:row L_ID='2'/>");
+        QTest::newRow("row rebinding its prefix") << with("<z:row xmlns:z='#Other' L_X='1'/><z:row L_ID='2'/>");
+        QTest::newRow("row redeclaring its prefix") << with("<z:row L_ID='1' xmlns:z='#RowsetSchema'/>");
+        QTest::newRow("other element") << with("<z:rowx L_ID='1'/>");
+        QTest::newRow("unterminated value") << with("<z:row L_ID='1/>");
+        QTest::newRow("unterminated row") << with("<z:row L_ID='1'");
+        QTest::newRow("wrong close tag") << rowsetWith(cols, "<z:row L_ID='1'/></rs:datum></rs:data>").toUtf8();
+        QTest::newRow("rows after the close") << rowsetWith(cols, "").toUtf8().replace("</xml>", "<z:row L_ID='1'/></xml>");
+        QTest::newRow("decoy data element first")
+            << rowsetWith(cols, "<z:row L_ID='1'/>").toUtf8().replace("<rs:data>", "<o:data xmlns:o='other'><z:row L_ID='7'/></o:data><rs:data>");
+        QTest::newRow("data element in a comment")
+            << rowsetWith(cols, "<z:row L_ID='1'/>").toUtf8().replace("<s:Schema", "<!-- <rs:data> --><s:Schema");
+        QTest::newRow("no data element") << rowsetWith(cols, "").toUtf8().replace("<rs:data></rs:data>", "");
+        QTest::newRow("other prefixes")
+            << QByteArray(kAnswer).replace("rs:data", "r:data").replace("xmlns:rs=", "xmlns:r='urn:schemas-microsoft-com:rowset' xmlns:rs=")
+                   .replace("z:row", "row:row").replace("xmlns:z=", "xmlns:row='#RowsetSchema' xmlns:z=");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + with("<z:row L_ID='1'/>");
+        QTest::newRow("document type") << QByteArray("<!DOCTYPE xml>") + with("<z:row L_ID='1'/>");
+        QTest::newRow("invalid UTF-8 in a value") << with("<z:row VC='a\xC0\xAF'/>");
+        QTest::newRow("NUL byte in a value") << with("<z:row VC='a@b'/>").replace('@', '\0');
+        QTest::newRow("key that is no XML name")
+            << rowsetWith("<s:AttributeType name='1x'/>", "<z:row 1x='1'/>").toUtf8();
+    }
+    void textAndDocumentReadingsAgree()
+    {
+        QFETCH(QByteArray, text);
+        QString viaText, viaDocument;
+        RecordsetPtr a = ReadRowsetXml(text, &viaText);
+        RecordsetPtr b = ReadRowsetXmlThroughDocument(text, &viaDocument);
+        QCOMPARE(viaText, viaDocument);
+        QCOMPARE(bool(a), bool(b));
+        if (a)
+            QCOMPARE(WriteRowsetXmlUtf8(*a), WriteRowsetXmlUtf8(*b));
+        // The answer given as text reads the same again.
+        QString viaString;
+        RecordsetPtr c = ReadRowsetXml(QString::fromUtf8(text), &viaString);
+        if (text.isValidUtf8() && !text.contains('\0')) {
+            QCOMPARE(viaString, viaDocument);
+            if (c)
+                QCOMPARE(WriteRowsetXmlUtf8(*c), WriteRowsetXmlUtf8(*b));
+        }
+    }
+
     void writerWritesTheView()
     {
         RecordsetPtr rs = ReadRowsetXml(QString::fromUtf8(kAnswer));
