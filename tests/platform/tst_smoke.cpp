@@ -1,4 +1,5 @@
-// The offscreen test platform starts and the aliased Chinese face resolves.
+// The offscreen test platform starts and the forms' Windows faces resolve to the aliased
+// Chinese faces.
 #include <QApplication>
 #include <QFontInfo>
 #include <QtTest>
@@ -6,10 +7,22 @@
 class tst_smoke : public QObject {
     Q_OBJECT
 private slots:
-    void simsunResolvesToNotoSerif()
+    void windowsFacesResolve_data()
     {
-        QFont f("宋体");
-        QVERIFY2(QFontInfo(f).family().contains("Noto Serif CJK"), qPrintable(QFontInfo(f).family()));
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("宋体") << "宋体" << "Noto Serif CJK";
+        QTest::newRow("SimSun") << "SimSun" << "Noto Serif CJK";
+        QTest::newRow("NSimSun") << "NSimSun" << "Noto Serif CJK";
+        QTest::newRow("新宋体") << "新宋体" << "Noto Serif CJK";
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Noto Sans CJK";
+    }
+    void windowsFacesResolve()
+    {
+        QFETCH(QString, face);
+        QFETCH(QString, expected);
+        QFont f(face);
+        QVERIFY2(QFontInfo(f).family().contains(expected), qPrintable(QFontInfo(f).family()));
     }
 };
 QTEST_MAIN(tst_smoke)
