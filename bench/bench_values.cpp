@@ -1,5 +1,5 @@
 // Cost of the platform's values in the list's hot paths: copying record-set cells, hashing
-// NodeIDs for Locate and the selection list, showing money, and reading column specifications.
+// NodeIDs for Locate and the selection list, showing money, and reading column description texts.
 // Each figure is set against a Qt baseline measured in the same run.
 #include "Classes.h"
 #include "DateUtils.h"
@@ -112,20 +112,20 @@ int main()
     const double f2sBase = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += QString::number(i * 0.37, 'g', 17).size(); g_sink = n; });
     report("FloatToStr vs QString::number 'g' 17", f2sOurs, f2sBase, kRows, "value");
 
-    // Column specifications, read for every column on every refresh.
-    const QString spec = QStringLiteral("WIDTH=100;TITLE=销售商名称;ALIGN=CENTER;INDEX=3");
-    const double specOurs = seconds([&] {
+    // Column description texts, read for every column on every refresh.
+    const QString columnText = QStringLiteral("WIDTH=100;TITLE=销售商名称;ALIGN=CENTER;INDEX=3");
+    const double columnOurs = seconds([&] {
         TStringList l;
         l.Delimiter = u';';
         size_t n = 0;
-        for (int i = 0; i < kRows / 10; ++i) { l.SetDelimitedText(spec); n += l.Count(); }
+        for (int i = 0; i < kRows / 10; ++i) { l.SetDelimitedText(columnText); n += l.Count(); }
         g_sink = n;
     });
-    const double specBase = seconds([&] {
+    const double columnBase = seconds([&] {
         size_t n = 0;
-        for (int i = 0; i < kRows / 10; ++i) n += spec.split(u';').size();
+        for (int i = 0; i < kRows / 10; ++i) n += columnText.split(u';').size();
         g_sink = n;
     });
-    report("column spec read vs QString::split", specOurs, specBase, kRows / 10, "spec");
+    report("column text read vs QString::split", columnOurs, columnBase, kRows / 10, "text");
     return 0;
 }
