@@ -223,7 +223,14 @@ inline quint64 hashText(QStringView s, bool ci)
     quint64 h = 1469598103934665603ULL;
     const char16_t* d = s.utf16();
     for (qsizetype k = 0, n = s.size(); k < n; ++k) {
-        const char16_t u = ci ? char16_t(QChar::toCaseFolded(char32_t(d[k])) & 0xFFFF) : d[k];
+        char32_t u = d[k];
+        if (ci) {
+            // Fold whole code points, as the case-insensitive comparison does: a letter
+            // beyond U+FFFF folds as its surrogate pair, not unit by unit.
+            if (QChar::isHighSurrogate(u) && k + 1 < n && QChar::isLowSurrogate(d[k + 1]))
+                u = QChar::surrogateToUcs4(char16_t(u), d[++k]);
+            u = QChar::toCaseFolded(u);
+        }
         h = (h ^ u) * 1099511628211ULL;
     }
     return h;

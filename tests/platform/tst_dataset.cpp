@@ -194,6 +194,22 @@ private slots:
         QCOMPARE(id(ds), expected ? expected : 2);
     }
 
+    void locateIgnoresCaseOutsideTheBmp()
+    {
+        // Texts that compare equal ignoring case must be found by the hash index too,
+        // also for letters written as surrogate pairs (U+10400 / U+10428).
+        auto rs = _Recordset::Create();
+        rs->AddColumn("VC", adVarWChar);
+        rs->AppendRow({"a"});
+        rs->AppendRow({QString::fromUcs4(U"\U00010400x")});
+        const QString probe = QString::fromUcs4(U"\U00010428X");
+        QCOMPARE(rs->CellText(1, 0).compare(probe, Qt::CaseInsensitive), 0);
+        TADODataSet ds;
+        ds.SetRecordset(rs);
+        QVERIFY(ds.Locate("VC", probe, {loCaseInsensitive}));
+        QCOMPARE(ds.RecNo(), 2);
+    }
+
     void locateRejectsBadKeys()
     {
         TADODataSet ds;
