@@ -23,6 +23,12 @@ int bookNumber(const ParamText& p, const QString& name)
 }
 } // namespace
 
+void ReferenceData::requireVisible(int operatorId, int book)
+{
+    if (m_operators.BookGrant(operatorId, book) < 0)
+        throw BusinessError(QString("您没有账套 %1 的权限").arg(book));
+}
+
 bool ReferenceData::BookExists(int book)
 {
     return m_db.Scalar("SELECT 1 FROM books WHERE l_id = ?", {book}).isValid();
@@ -73,23 +79,25 @@ AnswerTable ReferenceData::Distributors()
     return t;
 }
 
-AnswerTable ReferenceData::BookName(const ParamText& p)
+AnswerTable ReferenceData::BookName(int operatorId, const ParamText& p)
 {
     const int book = bookNumber(p, "ZTBH");
     AnswerTable t({{"l_id", AnswerTable::Integer}, {"vc_name", AnswerTable::Text}});
     const QVariant name = m_db.Scalar("SELECT vc_name FROM books WHERE l_id = ?", {book});
     if (!name.isValid())
         throw BusinessError(QString("账套 %1 不存在").arg(book));
+    requireVisible(operatorId, book);
     t.AddRow({Variant(book), Variant(name.toString())});
     return t;
 }
 
-AnswerTable ReferenceData::LeafSubjects(const ParamText& p)
+AnswerTable ReferenceData::LeafSubjects(int operatorId, const ParamText& p)
 {
     const int book = bookNumber(p, "FundID");
     const QString business = p.Optional("YWLB", QString::fromLatin1(kInterestBusiness)).trimmed();
     if (!BookExists(book))
         throw BusinessError(QString("账套 %1 不存在").arg(book));
+    requireVisible(operatorId, book);
     AnswerTable t({{"l_jdfx", AnswerTable::Integer},
                    {"vc_name", AnswerTable::Text},
                    {"vc_code", AnswerTable::Text}});

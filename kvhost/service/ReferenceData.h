@@ -16,8 +16,9 @@ public:
 
     AnswerTable BookList(int operatorId, const ParamText& p);      // GetGLZT_MOM_List
     AnswerTable Distributors();                                     // Get_TAXss_List
-    AnswerTable BookName(const ParamText& p);                       // GetZTMC_List_Trade
-    AnswerTable LeafSubjects(const ParamText& p);                   // Account_KMList_Leaf
+    // Both refuse a book the operator has no rights entry for, as the settings list does.
+    AnswerTable BookName(int operatorId, const ParamText& p);       // GetZTMC_List_Trade
+    AnswerTable LeafSubjects(int operatorId, const ParamText& p);   // Account_KMList_Leaf
     AnswerTable SysParam(const ParamText& p);                       // Get_Account_SysParam
     AnswerTable Dictionary(int operatorId, const ParamText& p);     // Get_Dictionary
     AnswerTable DatabaseDate();                                     // Get_DatabaseDate
@@ -33,6 +34,8 @@ public:
     QString SubjectName(int book, const QString& code);
 
 private:
+    void requireVisible(int operatorId, int book);
+
     HostDatabase& m_db;
     OperatorDirectory& m_operators;
 };

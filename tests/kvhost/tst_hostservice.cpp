@@ -368,6 +368,8 @@ void tst_HostService::refusals_data()
     QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "没有账套 6";
     QTest::newRow("only the maker withdraws") << 2 << kSupervisor << "Undo_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "只有提交该变更的操作员（1 制单员）才能撤回";
     QTest::newRow("mode 2: own change") << 2 << kSupervisor << "Verify_SUBINTR_Item" << "<Params id=\"%Q\" ztbh=\"5\"/>" << "不能复核自己的修改";
+    QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "您没有账套 6 的权限";
+    QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "您没有账套 6 的权限";
     QTest::newRow("overlaps a setting in force") << 2 << kMaker << add << save({{"begin", "2024-06-01"}, {"end", "2024-06-30"}}) << "期间重叠";
     QTest::newRow("overlaps open-ended") << 2 << kMaker << add << save({{"jgid", "D2"}, {"begin", "2023-01-01"}, {"end", "2030-01-01"}}) << "期间重叠";
     QTest::newRow("overlaps a pending version") << 2 << kMaker << add << save({{"jgid", "D1"}, {"begin", "2026-01-01"}}) << "期间重叠";
@@ -677,9 +679,9 @@ void tst_HostService::referenceAnswers()
     QCOMPARE(texts(rs, "l_id"), QStringList({"5"})); // the maker sees book 5 only
     QCOMPARE(texts(rs, "vc_name"), QStringList({"基金五号"}));
 
-    rs = rows("GetZTMC_List_Trade", "<param ZTBH=\"6\"/>");
+    rs = rows("GetZTMC_List_Trade", "<param ZTBH=\"5\"/>");
     QVERIFY(rs);
-    QCOMPARE(texts(rs, "vc_name"), QStringList({"基金六号"}));
+    QCOMPARE(texts(rs, "vc_name"), QStringList({"基金五号"}));
 
     rs = rows("Get_Account_SysParam", "<Param FundID=\"0\" Param=\"JCSZ_SUBINTSZSFFH\" Default=\"3\" Desc=\"\"/>");
     QVERIFY(rs);
