@@ -24,8 +24,8 @@ public:
 
     // Log-in with the operator's password; on success he becomes the current operator.
     bool LogIn(int operatorId, const QString& password);
-    // The operator without a password check (a trusted caller: the command line of the machine's
-    // own user, tests). Throws BusinessError for an unknown or inactive operator.
+    // The operator without a password check, for callers that vouch for him themselves (tests);
+    // kvhost itself always logs in. Throws BusinessError for an unknown or inactive operator.
     void SetCurrentUser(int operatorId);
 
     int BusinessMethod(const QString& method, const QString& params, QString& result,

@@ -751,9 +751,9 @@ void tst_HostService::hostServicesForLibraries()
     QCOMPARE(books[0].grant, 3);
     f.Service().SetCurrentUser(kSupervisor);
     QCOMPARE(f.Service().Books(1).size(), 2);
-    QWidget window; // its class name is the rights entry of the supervisor
+    QWidget window;
     QCOMPARE(f.Service().FormGrant(&window), 0); // QWidget: no entry
-    QDialog dialog;
+    QDialog dialog; // its class name is the supervisor's rights entry
     QCOMPARE(f.Service().FormGrant(&dialog), 7);
     QCOMPARE(f.Service().FormGrant(nullptr), 0);
 
