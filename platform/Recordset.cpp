@@ -764,6 +764,18 @@ void _Recordset::SetCellInt(int rowId, int col, qint64 v)
 
 void _Recordset::SetCellDouble(int rowId, int col, double v)
 {
+    // Like integers: no number or date that an answer could not carry (NaN, infinities,
+    // dates outside the years 1 to 9999 that answers write as yyyy-mm-dd).
+    const RecordsetColumn& c = m_store->columns[size_t(col)];
+    if (c.Kind == CellKind::Date) {
+        constexpr double firstDay = -693593, lastDay = 2958465; // 0001-01-01, 9999-12-31
+        if (!(v > firstDay - 1 && v < lastDay + 1))
+            throw EDatabaseError(QStringLiteral("日期超出字段『%1』可保存的范围（0001-01-01 至 9999-12-31）").arg(c.Name),
+                                 QStringLiteral("Date out of range for field '%1' (0001-01-01 to 9999-12-31)").arg(c.Name));
+    } else if (!std::isfinite(v)) {
+        throw EDatabaseError(QStringLiteral("字段『%1』不能保存非有限的数值").arg(c.Name),
+                             QStringLiteral("Field '%1' cannot hold a value that is not finite").arg(c.Name));
+    }
     ColumnCells& cc = m_store->cells[size_t(col)];
     cc.dbls[size_t(rowId)] = v;
     cc.nulls[size_t(rowId)] = 0;

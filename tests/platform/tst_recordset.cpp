@@ -81,6 +81,37 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->AppendRow({1, 2}));
     }
 
+    void cellsRefuseWhatNoAnswerCanCarry_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("value");
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("float NaN") << int(adDouble) << nan;
+        QTest::newRow("numeric infinity") << int(adNumeric) << -inf;
+        QTest::newRow("date NaN") << int(adDBTimeStamp) << nan;
+        QTest::newRow("date after 9999") << int(adDate) << EncodeDate(9999, 12, 31) + 1;
+        QTest::newRow("date before year 1") << int(adDate) << EncodeDate(1, 1, 1) - 1;
+    }
+    void cellsRefuseWhatNoAnswerCanCarry()
+    {
+        // A cell an answer could not carry would make the whole answer unreadable on the
+        // other side (or the writer fail): refused where it is set, by either way in.
+        QFETCH(int, type);
+        QFETCH(double, value);
+        auto rs = _Recordset::Create();
+        rs->AddColumn("X", DataTypeEnum(type));
+        const int row = rs->AddNullRow();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->SetCellDouble(row, 0, value));
+        const Variant v = CellKindOf(DataTypeEnum(type)) == CellKind::Date ? Variant::FromDate(value) : Variant(value);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->SetCell(row, 0, v));
+        QVERIFY(rs->CellIsNull(row, 0));
+        // The last day of 9999 and the first of year 1 are still dates.
+        if (type == adDate) {
+            rs->SetCellDouble(row, 0, EncodeDate(9999, 12, 31) + 0.5);
+            rs->SetCellDouble(row, 0, EncodeDate(1, 1, 1) - 0.5);
+        }
+    }
+
     void duplicateAndEmptyColumnNamesAreRefused()
     {
         auto rs = _Recordset::Create();
