@@ -102,7 +102,7 @@ void tst_formatfloat::floatToStr_data()
     QTest::newRow("year days") << 360.0 << "360";
     QTest::newRow("two and a half") << 2.5 << "2.5";
     QTest::newRow("tenth") << 0.1 << "0.1";
-    QTest::newRow("sum not 0.30000000000000004") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("sum told apart from 0.3") << 0.1 + 0.2 << "0.30000000000000004";
     QTest::newRow("rate") << 0.0035 << "0.0035";
     QTest::newRow("zero") << 0.0 << "0";
     QTest::newRow("negative zero") << -0.0 << "0";
