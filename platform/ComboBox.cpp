@@ -5,6 +5,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
@@ -680,6 +682,14 @@ bool TCustomComboBox::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    case QEvent::ContextMenu: {
+        // Only the edit's standard menu; a menu of the owner's own stays as it is.
+        if (!edit || (!onControl && !onEdit) ||
+            static_cast<QWidget*>(watched)->contextMenuPolicy() != Qt::DefaultContextMenu)
+            break;
+        showEditMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     case QEvent::InputMethod: {
         if (!edit || (!onControl && !onEdit))
             break;
@@ -747,19 +757,7 @@ TCustomComboBox::KeyOutcome TCustomComboBox::handleKey(QKeyEvent* ev, TComboWind
     // Paste and cut are messages of their own, after the keys that ask for them.
     if (edit && !keyConsumed && unchanged &&
         (ev->matches(QKeySequence::Paste) || ev->matches(QKeySequence::Cut))) {
-        TMessage msg;
-        msg.Msg = ev->matches(QKeySequence::Paste) ? kvmsg::WM_PASTE : kvmsg::WM_CUT;
-        msg.Modifiers = mods;
-        msg.Window = TComboWindow::Edit;
-        if (!FilterMessage(msg))
-            return KeyOutcome::Dropped;
-        if (!edit->isReadOnly()) {
-            if (msg.Msg == kvmsg::WM_PASTE)
-                edit->paste();
-            else
-                edit->cut();
-        }
-        MessageHandled(msg);
+        clipboardMessage(ev->matches(QKeySequence::Paste) ? kvmsg::WM_PASTE : kvmsg::WM_CUT, mods);
         return KeyOutcome::Dropped;
     }
 
@@ -778,6 +776,45 @@ TCustomComboBox::KeyOutcome TCustomComboBox::handleKey(QKeyEvent* ev, TComboWind
     if (!survived.isEmpty() && edit && !edit->isReadOnly())
         edit->insert(survived);
     return KeyOutcome::Dropped;
+}
+
+void TCustomComboBox::clipboardMessage(unsigned message, Qt::KeyboardModifiers mods)
+{
+    QLineEdit* edit = lineEdit();
+    if (!edit)
+        return;
+    TMessage msg;
+    msg.Msg = message;
+    msg.Modifiers = mods;
+    msg.Window = TComboWindow::Edit;
+    if (!FilterMessage(msg))
+        return;
+    if (!edit->isReadOnly()) {
+        if (message == kvmsg::WM_PASTE)
+            edit->paste();
+        else
+            edit->cut();
+    }
+    MessageHandled(msg);
+}
+
+void TCustomComboBox::showEditMenu(const QPoint& globalPos)
+{
+    // The edit's own menu, whose Paste and Cut become the messages a key would send.
+    QLineEdit* edit = lineEdit();
+    QMenu* menu = edit->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto takeOver = [edit](QAction* action, const char* slot, void (QLineEdit::*method)()) {
+        return QObject::disconnect(action, SIGNAL(triggered()), edit, slot) ||
+               QObject::disconnect(action, &QAction::triggered, edit, method);
+    };
+    for (QAction* action : menu->actions()) {
+        if (takeOver(action, SLOT(paste()), &QLineEdit::paste))
+            connect(action, &QAction::triggered, this, [this] { clipboardMessage(kvmsg::WM_PASTE, {}); });
+        else if (takeOver(action, SLOT(cut()), &QLineEdit::cut))
+            connect(action, &QAction::triggered, this, [this] { clipboardMessage(kvmsg::WM_CUT, {}); });
+    }
+    menu->popup(globalPos);
 }
 
 bool TCustomComboBox::handleChars(const QString& text, Qt::KeyboardModifiers mods,

@@ -178,7 +178,7 @@ protected:
     //   key press -> WM_KEYDOWN (WM_SYSKEYDOWN with Alt), then one WM_CHAR per code unit it
     //   types (a dropped key down drops its characters too); an input method's committed
     //   text -> WM_CHAR per code unit; Ctrl+V / Shift+Insert and Ctrl+X / Shift+Delete add
-    //   WM_PASTE / WM_CUT after their characters.
+    //   WM_PASTE / WM_CUT after their characters; so do Paste and Cut of the edit's menu.
     // In the editable styles keys are the edit's (also while the open list has the keyboard,
     // except the keys that move in the list); in the list styles they are the control's.
     // Tab, and Enter / Escape of a closed box, reach KeyDown / KeyPress but not this hook:
@@ -206,6 +206,9 @@ private:
     bool handleChars(const QString& text, Qt::KeyboardModifiers mods, TComboWindow window,
                      QString& survived);
     bool handleInputMethod(QInputMethodEvent* ev);
+    // WM_PASTE / WM_CUT of the edit: through the hook, then the edit's own handling.
+    void clipboardMessage(unsigned message, Qt::KeyboardModifiers mods);
+    void showEditMenu(const QPoint& globalPos);
     void applyDroppedWidth();
 
     std::unique_ptr<Items_> m_items;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -52,6 +55,26 @@ RecordsetPtr Search(const QString& text, bool byKey)
             rows << row;
     }
     return MakeRecordset(kColumns, rows);
+}
+
+
+// Opens the edit's context menu on target and triggers the entry whose text starts with
+// prefix ("&Paste", "Cu&t"). False when there was no menu or no such entry.
+bool TriggerEditMenu(QWidget* target, const QString& prefix)
+{
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &ev);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    bool found = false;
+    for (QAction* action : menu->actions())
+        if (!found && action->text().startsWith(prefix)) {
+            found = true;
+            action->trigger();
+        }
+    menu->close();
+    return found;
 }
 
 } // namespace
@@ -270,6 +293,12 @@ private slots:
         QCOMPARE(f.box.Text(), QString());
         QCOMPARE(f.box.Items().Count(), 3); // nothing typed: every row
         QCOMPARE(f.box.ItemIndex(), -1);
+
+        // Pasting from the edit's menu searches as well.
+        QApplication::clipboard()->setText("银");
+        QVERIFY(TriggerEditMenu(f.box.EditWindow(), "&Paste"));
+        QCOMPARE(f.box.Text(), QString("银"));
+        QCOMPARE(ItemsOf(f.box), QStringList({"102 银行存款"}));
     }
 
     void enterTakesTheHighlightedItem()

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -67,6 +69,26 @@ QStringList QtItems(const QComboBox& box)
     for (int i = 0; i < box.count(); ++i)
         out << box.itemText(i);
     return out;
+}
+
+
+// Opens the edit's context menu on target and triggers the entry whose text starts with
+// prefix ("&Paste", "Cu&t"). False when there was no menu or no such entry.
+bool TriggerEditMenu(QWidget* target, const QString& prefix)
+{
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &ev);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    bool found = false;
+    for (QAction* action : menu->actions())
+        if (!found && action->text().startsWith(prefix)) {
+            found = true;
+            action->trigger();
+        }
+    menu->close();
+    return found;
 }
 
 } // namespace
@@ -323,6 +345,31 @@ private slots:
 
         box.drop = {{kvmsg::WM_PASTE, -1}};
         QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box.Text(), QString("ab"));
+    }
+
+    // The edit's menu pastes and cuts through the same messages as the keys.
+    void editMenuPasteAndCutAreMessages()
+    {
+        TRecordingCombo box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QApplication::clipboard()->setText("粘贴");
+        box.SetText("ab");
+        box.SetSel(1, 1);
+        QVERIFY(TriggerEditMenu(box.EditWindow(), "&Paste"));
+        QCOMPARE(box.Text(), QString("a粘贴b"));
+        QCOMPARE(box.textAfterPaste, QString("a粘贴b"));
+        QVERIFY(box.log.contains(Msg(kvmsg::WM_PASTE, 0, "edit")));
+
+        box.SetSel(1, 3);
+        QVERIFY(TriggerEditMenu(&box, "Cu&t")); // the menu asked for on the box itself
+        QCOMPARE(box.Text(), QString("ab"));
+        QCOMPARE(box.textAfterPaste, QString("ab"));
+        QVERIFY(box.log.contains(Msg(kvmsg::WM_CUT, 0, "edit")));
+
+        box.drop = {{kvmsg::WM_PASTE, -1}};
+        QVERIFY(TriggerEditMenu(box.EditWindow(), "&Paste"));
         QCOMPARE(box.Text(), QString("ab"));
     }
 
