@@ -302,26 +302,33 @@ QString quoted(const QString& s, QChar quote)
 }
 } // namespace
 
-QString TStrings::DelimitedText() const
+namespace {
+QString writeDelimited(const TStrings& list, QChar delimiter, QChar quote, bool strict)
 {
-    const int n = Count();
-    if (n == 1 && Get(0).isEmpty())
-        return QString(QuoteChar) + QuoteChar;
+    const int n = list.Count();
+    if (n == 1 && list.Get(0).isEmpty())
+        return QString(quote) + quote;
     QString out;
     for (int i = 0; i < n; ++i) {
-        const QString s = Get(i);
+        const QString s = list.Get(i);
         bool needsQuotes = false;
         for (QChar c : s) {
-            if (c.unicode() == 0 || c == QuoteChar || c == Delimiter || (!StrictDelimiter && isBlank(c))) {
+            if (c.unicode() == 0 || c == quote || c == delimiter || (!strict && isBlank(c))) {
                 needsQuotes = true;
                 break;
             }
         }
         if (i)
-            out += Delimiter;
-        out += needsQuotes ? quoted(s, QuoteChar) : s;
+            out += delimiter;
+        out += needsQuotes ? quoted(s, quote) : s;
     }
     return out;
+}
+} // namespace
+
+QString TStrings::DelimitedText() const
+{
+    return writeDelimited(*this, Delimiter, QuoteChar, StrictDelimiter);
 }
 
 void TStrings::SetDelimitedText(const QString& text)
@@ -376,14 +383,7 @@ void TStrings::SetDelimitedText(const QString& text)
 
 QString TStrings::CommaText() const
 {
-    struct Saved {
-        TStrings* t; QChar d, q; bool s;
-        ~Saved() { t->Delimiter = d; t->QuoteChar = q; t->StrictDelimiter = s; }
-    } saved{const_cast<TStrings*>(this), Delimiter, QuoteChar, StrictDelimiter};
-    saved.t->Delimiter = u',';
-    saved.t->QuoteChar = u'"';
-    saved.t->StrictDelimiter = false;
-    return DelimitedText();
+    return writeDelimited(*this, u',', u'"', false);
 }
 
 void TStrings::SetCommaText(const QString& text)
