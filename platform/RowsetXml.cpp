@@ -904,7 +904,7 @@ void appendDate(QByteArray& out, double dt, DataTypeEnum type)
 namespace {
 // The answer with its rows read from the text, or nullptr when it must go through the
 // full document (an unusual shape, or any error: the full document words the message).
-RecordsetPtr readFromText(const char* t, size_t size)
+RecordsetPtr readFromText(const char* t, size_t size, bool inPlace)
 {
     RowsSpan span;
     if (!findRowsSpan(t, size, span))
@@ -914,7 +914,10 @@ RecordsetPtr readFromText(const char* t, size_t size)
         rest.reserve(size - (span.closeAt - span.bodyAt));
         rest.append(t, span.bodyAt);
         rest.append(t + span.closeAt, size - span.closeAt);
-        return readDocument(nullptr, rest.data(), rest.size(), &span, t);
+        // Parsed the way the full answer would be: pugixml treats a NUL in a copied
+        // buffer and in one parsed in place a little differently.
+        return inPlace ? readDocument(nullptr, rest.data(), rest.size(), &span, t)
+                       : readDocument(rest.data(), nullptr, rest.size(), &span, t);
     } catch (const FallBack&) {
     } catch (const ReadError&) {
     } catch (const EDatabaseError&) {
@@ -925,7 +928,7 @@ RecordsetPtr readFromText(const char* t, size_t size)
 RecordsetPtr readRowset(const char* text, char* mutableText, size_t size, QString* error, bool fromText = true)
 {
     try {
-        if (RecordsetPtr rs = fromText ? readFromText(text ? text : mutableText, size) : nullptr) {
+        if (RecordsetPtr rs = fromText ? readFromText(text ? text : mutableText, size, text == nullptr) : nullptr) {
             if (error)
                 error->clear();
             return rs;

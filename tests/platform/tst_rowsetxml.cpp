@@ -325,6 +325,8 @@ private slots:
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + with("<z:row L_ID='1'/>");
         QTest::newRow("document type") << QByteArray("<!DOCTYPE xml>") + with("<z:row L_ID='1'/>");
         QTest::newRow("invalid UTF-8 in a value") << with("<z:row VC='a\xC0\xAF'/>");
+        QTest::newRow("NUL bytes in the close tag")
+            << with("<z:row L_ID='1'/>").replace("</xml>", QByteArray("</xml\0\0\0>", 9));
         QTest::newRow("NUL byte in a value") << with("<z:row VC='a@b'/>").replace('@', '\0');
         QTest::newRow("key that is no XML name")
             << rowsetWith("<s:AttributeType name='1x'/>", "<z:row 1x='1'/>").toUtf8();
