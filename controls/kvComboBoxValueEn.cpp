@@ -424,6 +424,24 @@ void TkvComboBoxValueEn::KeyDown(int& key, Qt::KeyboardModifiers shift)
     Change();
 }
 
+bool TkvComboBoxValueEn::FilterMessage(TMessage& msg)
+{
+    if (!TkvComboBoxValueW::FilterMessage(msg))
+        return false;
+    if ((msg.Msg == kvmsg::WM_PASTE || msg.Msg == kvmsg::WM_CUT) && msg.Window == TComboWindow::Edit &&
+        !ReadOnly() && Style() == csDropDown && ItemIndex() >= 0) {
+        // The operator is about to change the text by hand: the row a search highlighted no
+        // longer stands for it, so the change that follows must not look its value up.
+        const QString text = Text();
+        const int start = SelStart();
+        const int length = SelLength();
+        SetItemIndex(-1);
+        SetText(text);
+        SetSel(start, start + length);
+    }
+    return true;
+}
+
 void TkvComboBoxValueEn::MessageHandled(const TMessage& msg)
 {
     TkvComboBoxValueW::MessageHandled(msg);

@@ -121,6 +121,7 @@ public:
 protected:
     void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
     void KeyPress(QChar& key) override;
+    bool FilterMessage(TMessage& msg) override;
     void MessageHandled(const TMessage& msg) override;
 
 private:

@@ -439,6 +439,29 @@ private slots:
         box.SetDroppedDown(false);
     }
 
+    // A cut lists the rows the last search delivered: the highlighted row of that search
+    // no longer stands for the text, so nothing is looked up by key on the way.
+    void cutInQueryModeKeepsTheSearchedRows()
+    {
+        TkvComboBoxValueEn box;
+        box.KeyField = "vc_code";
+        box.DisplayFields = {"vc_code", "vc_name"};
+        QStringList calls;
+        box.OnQuery = [&](const QString& text, bool byKey, RecordsetPtr& rs) {
+            calls << QString("%1:%2").arg(text).arg(byKey);
+            rs = Search(text, byKey);
+        };
+        box.show();
+        QTest::keyClick(&box, Qt::Key_1);
+        QCOMPARE(box.ItemIndex(), 0);
+        box.SetSel(0, 1);
+        QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(box.Text(), QString());
+        QCOMPARE(calls, QStringList({"1:0"}));
+        QCOMPARE(ItemsOf(box), QStringList({"101 现金", "102 银行存款"}));
+        box.SetDroppedDown(false);
+    }
+
     void emptyListReloadsAtTheNextDropDown()
     {
         LocalBox f;
