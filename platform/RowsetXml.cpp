@@ -888,10 +888,14 @@ void appendDate(QByteArray& out, double dt, DataTypeEnum type)
     DecodeTime(dt, h, mi, s, ms);
     char buf[40];
     int n;
-    if (type == adDBDate)
+    // A date column writes the date alone and a time column the time alone, unless the
+    // cell holds more (an answer may bring a time in a date column): nothing is dropped.
+    const bool noTime = h == 0 && mi == 0 && s == 0 && ms == 0;
+    if (type == adDBDate && noTime)
         n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    else if (type == adDBTime)
-        n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
+    else if (type == adDBTime && dt >= 0 && dt < 1)
+        n = ms ? std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, mi, s, ms)
+               : std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
     else if (ms)
         n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d, h, mi, s, ms);
     else

@@ -244,6 +244,38 @@ private slots:
         QCOMPARE(nulBack->ValueAt(0, 0).ToString(), QString("a") + QChar(0xFFFD) + "b");
     }
 
+    void dateAndTimeColumnsKeepWhatTheyHold_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<double>("value");
+        QTest::newRow("date") << int(adDBDate) << "2024-01-02" << EncodeDate(2024, 1, 2);
+        QTest::newRow("date with a time") << int(adDBDate) << "2024-01-02T10:30:00" << EncodeDateTime(2024, 1, 2, 10, 30, 0);
+        QTest::newRow("time") << int(adDBTime) << "10:30:00" << EncodeDateTime(1899, 12, 30, 10, 30, 0);
+        QTest::newRow("time with milliseconds") << int(adDBTime) << "10:30:00.250" << EncodeDateTime(1899, 12, 30, 10, 30, 0, 250);
+        QTest::newRow("time with a date") << int(adDBTime) << "1899-12-29T00:00:00" << -1.0;
+    }
+    void dateAndTimeColumnsKeepWhatTheyHold()
+    {
+        // A date column may bring a time and a time column a date: the written answer keeps it.
+        QFETCH(int, type);
+        QFETCH(QString, written);
+        QFETCH(double, value);
+        const QByteArray text = rowsetWith(QStringLiteral("<s:AttributeType name='T'><s:datatype dt:type='%1'/></s:AttributeType>")
+                                               .arg(type == adDBDate ? "date" : "time"),
+                                           "<z:row T='" + written + "'/>").toUtf8();
+        QString error;
+        RecordsetPtr rs = ReadRowsetXml(text, &error);
+        QVERIFY2(rs, qPrintable(error));
+        QCOMPARE(rs->FieldType(0), DataTypeEnum(type));
+        QCOMPARE(rs->CellDouble(0, 0), value);
+        const QByteArray again = WriteRowsetXmlUtf8(*rs);
+        QVERIFY2(again.contains("T=\"" + written.toUtf8() + '"'), again.constData());
+        RecordsetPtr back = ReadRowsetXml(again, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->CellDouble(0, 0), value);
+    }
+
     void textBytesDecodeAsQtDoes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
