@@ -1,5 +1,6 @@
 #include "XMLOperator.h"
 
+#include <QStringDecoder>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -10,6 +11,14 @@ struct TXMLOperator::Doc {
 
 namespace {
 std::string Utf8(const QString& s) { return s.toStdString(); }
+
+// UTF-8 to text keeping everything: QString::fromUtf8 would drop a leading U+FEFF as a
+// byte-order mark, and a value may begin with that character.
+QString FromUtf8(const char* text)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(text));
+}
 
 QString ValueText(const Variant& v)
 {
@@ -113,7 +122,7 @@ Variant TXMLOperator::GetElementAttr(const QString& path, const QString& name, i
     const pugi::xml_attribute a = found[size_t(index)].attribute(Utf8(name).c_str());
     if (!a)
         return Variant::Null();
-    return Variant(QString::fromUtf8(a.value()));
+    return Variant(FromUtf8(a.value()));
 }
 
 QString TXMLOperator::XML() const
@@ -122,7 +131,7 @@ QString TXMLOperator::XML() const
         return QString();
     std::ostringstream out;
     m_doc->doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QString::fromStdString(out.str());
+    return FromUtf8(out.str().c_str());
 }
 
 QString XmlAttrEscape(const QString& text)

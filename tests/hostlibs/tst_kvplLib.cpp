@@ -86,6 +86,11 @@ private slots:
         QVERIFY(xml.SetElement("", {"id", "ztbh", "note"}, QList<Variant>{8, 6, "a<b&\"c\""}));
         QCOMPARE(xml.XML(), QString("<Params verify=\"1\" id=\"8\" ztbh=\"6\" note=\"a&lt;b&amp;&quot;c&quot;\"/>"));
         QCOMPARE(xml.GetElementAttr("", "note").ToString(), QString("a<b&\"c\""));
+        // A value that begins with U+FEFF keeps it, read in place and after a round trip.
+        const QString zwnbsp = QChar(0xFEFF) + QString("名称");
+        QVERIFY(xml.SetElement("", {"name"}, QStringList{zwnbsp}));
+        QCOMPARE(xml.GetElementAttr("", "name").ToString(), zwnbsp);
+        QCOMPARE(TXMLOperator(xml.XML()).GetElementAttr("", "name").ToString(), zwnbsp);
         QVERIFY(xml.GetElementAttr("", "missing").IsNull());
         QVERIFY(!xml.SetElement("", {"a", "b"}, QStringList{"1"})); // counts differ
         QCOMPARE(TXMLOperator::GetVarValue(1.5), Variant(1.5));
