@@ -581,9 +581,22 @@ void SortRowIds(const _Recordset& rs, std::vector<int>& rowIds, const std::vecto
             switch (sc.kind) {
             case CellKind::Text: {
                 const QStringView t = rs.CellText(r, col);
-                sc.texts[k] = {quint32(sc.pool.size()), quint32(t.size())};
-                for (const QChar u : t)
-                    sc.pool.push_back(char16_t(QChar::toCaseFolded(char32_t(u.unicode())) & 0xFFFF));
+                const size_t start = sc.pool.size();
+                // Folded by code point, as the case-insensitive comparison folds: a letter
+                // beyond U+FFFF folds as its surrogate pair.
+                for (qsizetype i = 0; i < t.size(); ++i) {
+                    char32_t u = t[i].unicode();
+                    if (QChar::isHighSurrogate(u) && i + 1 < t.size() && t[i + 1].isLowSurrogate())
+                        u = QChar::surrogateToUcs4(char16_t(u), t[++i].unicode());
+                    u = QChar::toCaseFolded(u);
+                    if (QChar::requiresSurrogates(u)) {
+                        sc.pool.push_back(QChar::highSurrogate(u));
+                        sc.pool.push_back(QChar::lowSurrogate(u));
+                    } else {
+                        sc.pool.push_back(char16_t(u));
+                    }
+                }
+                sc.texts[k] = {quint32(start), quint32(sc.pool.size() - start)};
                 break;
             }
             case CellKind::Integer: case CellKind::Boolean: case CellKind::Currency: sc.ints[k] = rs.CellInt(r, col); break;

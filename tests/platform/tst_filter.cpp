@@ -181,6 +181,20 @@ private slots:
         QCOMPARE(ids(rs), expected);
     }
 
+    void sortFoldsLettersBeyondTheBmp()
+    {
+        // Ignoring case, U+10400 and U+10428 are one letter, as the filter's comparison
+        // says: the next letter decides the order.
+        const QString upperB = QString::fromUcs4(U"\U00010400b"), lowerA = QString::fromUcs4(U"\U00010428a");
+        QVERIFY(QString::compare(lowerA, upperB, Qt::CaseInsensitive) < 0);
+        auto rs = _Recordset::Create();
+        rs->AddColumn("VC", adVarWChar);
+        rs->AppendRow({upperB});
+        rs->AppendRow({lowerA});
+        rs->SetSort("VC");
+        QCOMPARE(rs->ValueAt(0, 0).ToString(), lowerA);
+    }
+
     void sortRejects_data()
     {
         QTest::addColumn<QString>("sort");
