@@ -1,5 +1,6 @@
 // Texts that reach the values from outside (answer cells, pick lists, display formats): no
 // input may crash the readers, and what a list writes it must read back unchanged.
+#include <cmath>
 #include "Classes.h"
 #include "DateUtils.h"
 #include "FormatFloat.h"
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     double d;
     if (TryStrToFloat(text, d)) {
         double again;
-        if (!TryStrToFloat(FloatToStr(d), again) || again != d)
+        // The general text keeps 15 significant digits.
+        if (!TryStrToFloat(FloatToStr(d), again)
+            || (std::isfinite(d) && std::fabs(again - d) > std::fabs(d) * 1e-14))
             std::abort();
     }
     (void)Variant(text).ToDoubleOr(0);

@@ -344,7 +344,9 @@ QString FloatToStr(double value)
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
         return QStringLiteral("0");
-    const Decimal d = toDecimal(std::fabs(value));
+    Decimal d = toDecimal(std::fabs(value));
+    if (d.digits.size() > 15)
+        roundTo(d, 15 - d.point);
     QString out;
     if (value < 0)
         out += u'-';

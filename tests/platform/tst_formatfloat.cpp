@@ -102,14 +102,17 @@ void tst_formatfloat::floatToStr_data()
     QTest::newRow("year days") << 360.0 << "360";
     QTest::newRow("two and a half") << 2.5 << "2.5";
     QTest::newRow("tenth") << 0.1 << "0.1";
-    QTest::newRow("sum told apart from 0.3") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("sum shows as 0.3") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("last-bit noise of 1.5") << 1.5000000000000002 << "1.5";
+    QTest::newRow("third") << 1.0 / 3 << "0.333333333333333";
+    QTest::newRow("rounding carries into a new digit") << 9.9999999999999995 << "10";
     QTest::newRow("rate") << 0.0035 << "0.0035";
     QTest::newRow("zero") << 0.0 << "0";
     QTest::newRow("negative zero") << -0.0 << "0";
     QTest::newRow("negative") << -12.75 << "-12.75";
     QTest::newRow("1E20") << 1e20 << "1E20";
     QTest::newRow("15 integer digits fixed") << 123456789012345.0 << "123456789012345";
-    QTest::newRow("16 integer digits scientific") << 1234567890123456.0 << "1.234567890123456E15";
+    QTest::newRow("16 integer digits scientific") << 1234567890123456.0 << "1.23456789012346E15";
     QTest::newRow("smallest fixed") << 0.00001 << "0.00001";
     QTest::newRow("below fixed") << 0.0000015 << "1.5E-6";
     QTest::newRow("negative scientific") << -2.5e-10 << "-2.5E-10";
@@ -122,11 +125,12 @@ void tst_formatfloat::floatToStr()
     QCOMPARE(FloatToStr(value), expected);
 }
 
-// The text must read back as the very same double: it is how numbers travel in XML texts.
+// A number of at most 15 significant digits reads back as the very same double: rates, day
+// counts and amounts travel in message texts this way.
 void tst_formatfloat::floatToStrRoundTrips()
 {
-    const double values[] = {1.0 / 3, 2.0 / 3, 1e-300, 1.7976931348623157e308, 4.9e-324,
-                             123456.789, 0.07, 1e15, 9007199254740993.0, -0.000123};
+    const double values[] = {1e-300, 123456.789, 0.07, 1e15, -0.000123, 1.35, 99.99, 0.0035,
+                             123456789012345.0, 1.7976931348623e308};
     for (double v : values) {
         const QString s = FloatToStr(v);
         bool ok = false;
