@@ -1,7 +1,5 @@
 #include "kvComboBoxValueEn.h"
 
-#include <QFontMetrics>
-#include <QLineEdit>
 #include <QScopeGuard>
 
 namespace {
@@ -137,10 +135,9 @@ void TkvComboBoxValueW::DropDown()
     }
     TCustomComboBox::DropDown();
     if (DropDownAutoWidth) {
-        const QFontMetrics metrics(font());
         int w = width();
         for (int i = 0; i < Items().Count(); ++i)
-            w = qMax(w, metrics.horizontalAdvance(Items()[i]) + 10);
+            w = qMax(w, TextWidth(Items()[i]) + 10);
         SetDroppedWidth(w);
     }
 }
@@ -150,8 +147,8 @@ void TkvComboBoxValueW::SetReadOnly(bool readOnly)
     if (readOnly == m_readOnly)
         return;
     m_readOnly = readOnly;
-    if (IsEditableStyle() && EditWindow())
-        EditWindow()->setReadOnly(readOnly);
+    if (IsEditableStyle())
+        SetEditReadOnly(readOnly);
     update();
 }
 

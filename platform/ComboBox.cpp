@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -402,6 +403,17 @@ void TCustomComboBox::Clear()
 }
 
 QLineEdit* TCustomComboBox::EditWindow() const { return lineEdit(); }
+
+int TCustomComboBox::TextWidth(const QString& text) const
+{
+    return QFontMetrics(font()).horizontalAdvance(text);
+}
+
+void TCustomComboBox::SetEditReadOnly(bool readOnly)
+{
+    if (QLineEdit* edit = lineEdit())
+        edit->setReadOnly(readOnly);
+}
 QAbstractItemView* TCustomComboBox::ListWindow() const { return view(); }
 
 bool TCustomComboBox::TakeQueuedChar(QChar& ch)

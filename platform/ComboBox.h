@@ -127,6 +127,10 @@ public:
     // so DroppedWidth() is at least the control's width.
     void SetDroppedWidth(int width);
     int DroppedWidth() const;
+    // Width in pixels of a text drawn with the control's font.
+    int TextWidth(const QString& text) const;
+    // Makes the inner edit of the editable styles read-only or editable (no edit: nothing).
+    void SetEditReadOnly(bool readOnly);
 
     // The edit's selection: start (the caret when nothing is selected) and length.
     int SelStart() const;
