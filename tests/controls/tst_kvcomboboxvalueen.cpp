@@ -7,12 +7,11 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include "Recordset.h"
+#include "EditMenu.h"
 #include "RowsetBuilder.h"
 #include "kvComboBoxValueEn.h"
 
@@ -57,25 +56,6 @@ RecordsetPtr Search(const QString& text, bool byKey)
     return MakeRecordset(kColumns, rows);
 }
 
-
-// Opens the edit's context menu on target and triggers the entry whose text starts with
-// prefix ("&Paste", "Cu&t"). False when there was no menu or no such entry.
-bool TriggerEditMenu(QWidget* target, const QString& prefix)
-{
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(target, &ev);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu)
-        return false;
-    bool found = false;
-    for (QAction* action : menu->actions())
-        if (!found && action->text().startsWith(prefix)) {
-            found = true;
-            action->trigger();
-        }
-    menu->close();
-    return found;
-}
 
 } // namespace
 

@@ -8,14 +8,13 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <set>
 
 #include "ComboBox.h"
+#include "EditMenu.h"
 
 namespace {
 
@@ -71,25 +70,6 @@ QStringList QtItems(const QComboBox& box)
     return out;
 }
 
-
-// Opens the edit's context menu on target and triggers the entry whose text starts with
-// prefix ("&Paste", "Cu&t"). False when there was no menu or no such entry.
-bool TriggerEditMenu(QWidget* target, const QString& prefix)
-{
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(target, &ev);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu)
-        return false;
-    bool found = false;
-    for (QAction* action : menu->actions())
-        if (!found && action->text().startsWith(prefix)) {
-            found = true;
-            action->trigger();
-        }
-    menu->close();
-    return found;
-}
 
 } // namespace
 
