@@ -3,6 +3,7 @@
 // required-field check over a full edit-dialog's worth of fields.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "BaseListFrame_Select.h"
 #include "MsgBoxResponder.h"
+#include "kvCalendar.h"
 #include "kvComboBox.h"
 
 namespace {
@@ -63,6 +65,40 @@ int main(int argc, char** argv)
         }
     });
     report("filter dialog create+show+free", select, plain, kForms, "form");
+
+    // The two kinds of row control that weigh most in the dialog, each against its bare Qt
+    // widget: the twenty value combos and the ten date pickers of one dialog.
+    constexpr int kRowSets = 50;
+    const double combos = seconds([&] {
+        for (int i = 0; i < kRowSets; ++i) {
+            QWidget owner;
+            for (int k = 0; k < 20; ++k)
+                new TkvComboBoxValue(&owner);
+        }
+    });
+    const double plainCombos = seconds([&] {
+        for (int i = 0; i < kRowSets; ++i) {
+            QWidget owner;
+            for (int k = 0; k < 20; ++k)
+                new QComboBox(&owner);
+        }
+    });
+    report("20 value combos create+free", combos, plainCombos, kRowSets, "set");
+    const double pickers = seconds([&] {
+        for (int i = 0; i < kRowSets; ++i) {
+            QWidget owner;
+            for (int k = 0; k < 10; ++k)
+                new TkvfDateTimePicker(&owner);
+        }
+    });
+    const double plainPickers = seconds([&] {
+        for (int i = 0; i < kRowSets; ++i) {
+            QWidget owner;
+            for (int k = 0; k < 10; ++k)
+                new QDateTimeEdit(&owner);
+        }
+    });
+    report("10 date pickers create+free", pickers, plainPickers, kRowSets, "set");
 
     // The required check over twelve filled fields, against reading their texts directly.
     TBaseDialogForm form;

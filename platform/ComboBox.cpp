@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "Colors.h"
 
@@ -179,11 +181,26 @@ bool IsListKey(const QKeyEvent* ev)
 
 } // namespace
 
-TCustomComboBox::TCustomComboBox(QWidget* parent) : QComboBox(parent), m_items(new Items_(this))
+TCustomComboBox::TCustomComboBox(QWidget* parent) : TCustomComboBox(parent, csDropDown) {}
+
+TCustomComboBox::TCustomComboBox(QWidget* parent, TComboBoxStyle initialStyle)
+    : QComboBox(parent), m_items(new Items_(this))
 {
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
-    SetStyle(csDropDown);
+    if (initialStyle == csDropDown || initialStyle == csSimple) {
+        SetStyle(initialStyle);
+    } else {
+        // What making the box editable and then a list again leaves behind, without the edit:
+        // the list's vertical scroll bar as the editable box sets it, and the size fitted once.
+        m_style = initialStyle;
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        if (style()->styleHint(QStyle::SH_ComboBox_Popup, &opt, this))
+            view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
+    }
     // A choice in the list by the user: click, then change.
     connect(this, &QComboBox::activated, this, [this](int) {
         Click();

@@ -163,6 +163,11 @@ public:
     void hidePopup() override;
 
 protected:
+    // A box built in the given style from the start. The list styles make no edit (and no
+    // completer) only to throw it away again; the box ends up as one switched to that style
+    // with SetStyle after the default constructor (same size, same list scroll bar).
+    TCustomComboBox(QWidget* parent, TComboBoxStyle initialStyle);
+
     // The platform's change and click handling: they raise OnChange / OnClick.
     virtual void Change();
     virtual void Click();

@@ -82,8 +82,7 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QWidget(parent)
     setFocusProxy(m_edit);
 
     m_dateTime = Date();
-    applyFormat();
-    showValue();
+    applyFormat(); // shows the value too
 
     connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) {
         if (m_quiet)

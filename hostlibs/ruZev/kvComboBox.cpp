@@ -2,6 +2,11 @@
 
 TkvCustomComboBox::TkvCustomComboBox(QWidget* parent) : TCustomComboBox(parent) {}
 
+TkvCustomComboBox::TkvCustomComboBox(QWidget* parent, TComboBoxStyle initialStyle)
+    : TCustomComboBox(parent, initialStyle)
+{
+}
+
 void TkvCustomComboBox::SetValue(const QString& value) { m_value = value; }
 
 void TkvCustomComboBox::SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -28,10 +33,7 @@ bool TkvCustomComboBox::FilterMessage(TMessage& msg)
     return TCustomComboBox::FilterMessage(msg);
 }
 
-TkvComboBoxValue::TkvComboBoxValue(QWidget* parent) : TkvCustomComboBox(parent)
-{
-    SetStyle(csDropDownList);
-}
+TkvComboBoxValue::TkvComboBoxValue(QWidget* parent) : TkvCustomComboBox(parent, csDropDownList) {}
 
 void TkvComboBoxValue::AddItemValue(const QString& text, const QString& value)
 {

@@ -23,6 +23,8 @@ public:
     void SetReadOnly(bool readOnly);
 
 protected:
+    // For the list-style boxes: built in that style from the start.
+    TkvCustomComboBox(QWidget* parent, TComboBoxStyle initialStyle);
     bool FilterMessage(TMessage& msg) override;
 
 private:

@@ -51,6 +51,12 @@ protected:
     }
 };
 
+// A list-style box built in its style from the start, as the host's list boxes are.
+class TListFromStart : public TRecordingCombo {
+public:
+    explicit TListFromStart(TComboBoxStyle style) : TRecordingCombo(nullptr, style) {}
+};
+
 QString Msg(unsigned msg, int wParam, const char* window)
 {
     return QString("%1:%2:%3").arg(msg, 4, 16, QChar(u'0')).arg(wParam).arg(window);
@@ -190,6 +196,69 @@ private slots:
         box.SetText("赎回");
         QCOMPARE(box.ItemIndex(), 1);
         QCOMPARE(box.Text(), QString("赎回"));
+    }
+
+    // Built as a list or switched to one after the default constructor: the same box.
+    void listStyleFromTheStartIsTheSwitchedBox_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("csDropDownList") << int(csDropDownList);
+        QTest::newRow("csOwnerDrawFixed") << int(csOwnerDrawFixed);
+        QTest::newRow("csOwnerDrawVariable") << int(csOwnerDrawVariable);
+    }
+    void listStyleFromTheStartIsTheSwitchedBox()
+    {
+        QFETCH(int, style);
+        const auto st = TComboBoxStyle(style);
+        QCOMPARE(TCustomComboBox().Style(), csDropDown);
+        QVERIFY(TCustomComboBox().EditWindow());
+
+        QWidget owner;
+        auto* built = new TListFromStart(st);
+        built->setParent(&owner);
+        auto* switched = new TRecordingCombo(&owner);
+        switched->SetStyle(st);
+        const auto same = [&](const char* when) {
+            QCOMPARE(built->Style(), switched->Style());
+            QVERIFY2(!built->EditWindow(), when);
+            QCOMPARE(built->size(), switched->size());
+            QCOMPARE(built->testAttribute(Qt::WA_Resized), switched->testAttribute(Qt::WA_Resized));
+            QCOMPARE(built->ListWindow()->verticalScrollBarPolicy(),
+                     switched->ListWindow()->verticalScrollBarPolicy());
+            QCOMPARE(built->ListWindow()->itemDelegate()->metaObject()->className(),
+                     switched->ListWindow()->itemDelegate()->metaObject()->className());
+            QCOMPARE(built->focusPolicy(), switched->focusPolicy());
+            QCOMPARE(built->testAttribute(Qt::WA_InputMethodEnabled),
+                     switched->testAttribute(Qt::WA_InputMethodEnabled));
+        };
+        same("new");
+        for (TCustomComboBox* box : {static_cast<TCustomComboBox*>(built), static_cast<TCustomComboBox*>(switched)})
+            for (int i = 0; i < 20; ++i)
+                box->Items().Add(QString("第%1项").arg(i));
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        same("shown");
+
+        // Keys and the message hook work alike: typed letters go to the control and choose.
+        for (TRecordingCombo* box : {static_cast<TRecordingCombo*>(built), switched}) {
+            box->Items().Put(5, "beta");
+            box->log.clear();
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_B);
+        }
+        QCOMPARE(built->log, switched->log);
+        QVERIFY(built->log.contains(Msg(kvmsg::WM_CHAR, 'b', "control")));
+        QCOMPARE(built->ItemIndex(), switched->ItemIndex());
+
+        // Made editable later, the box gets its edit with the hook, as the default one has.
+        built->SetStyle(csDropDown);
+        switched->SetStyle(csDropDown);
+        QVERIFY(built->EditWindow());
+        built->EditWindow()->clear();
+        built->log.clear();
+        QTest::keyClick(built->EditWindow(), Qt::Key_X);
+        QCOMPARE(built->Text(), QString("x"));
+        QVERIFY(built->log.contains(Msg(kvmsg::WM_CHAR, 'x', "edit")));
     }
 
     void userChoiceIsClickThenChange()
