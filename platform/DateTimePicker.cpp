@@ -81,7 +81,7 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_edit, 1);
     setFocusProxy(m_edit);
 
-    m_dateTime = Date();
+    m_dateTime = ::Date(); // today, as a new picker proposes
     applyFormat(); // shows the value too
 
     connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) {

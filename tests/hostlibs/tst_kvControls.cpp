@@ -125,6 +125,15 @@ private slots:
         QCOMPARE(p.Color(), unsigned(clBtnFace));
     }
 
+    // A new picker proposes today, as the operator expects, not the calendar's day zero.
+    void newPickerShowsToday()
+    {
+        const TDateTime today = Date();
+        TkvfDateTimePicker p;
+        QCOMPARE(p.Date(), today);
+        QCOMPARE(p.DisplayText(), FormatDateTime("yyyy-mm-dd", today));
+    }
+
     void pickerValue()
     {
         TkvfDateTimePicker p;
