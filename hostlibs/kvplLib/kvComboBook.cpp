@@ -6,9 +6,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
-TkvComboBook::TkvComboBook(QWidget* parent) : TkvCustomComboBox(parent)
+TkvComboBook::TkvComboBook(QWidget* parent) : TkvCustomComboBox(parent, csDropDownList)
 {
-    SetStyle(csDropDownList);
     m_button = new TkvEditButton(this);
     m_button->setVisible(false);
     m_button->OnClick = [this](QObject*) {
