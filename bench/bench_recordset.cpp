@@ -239,32 +239,41 @@ int main(int argc, char** argv)
                 tCmp, nCmp, N / tCmp / 1e6, tScan, tLike, nLike, N / tLike / 1e6);
 
     // --- Locate: 10,000 keys in 100,000 rows against 10,000 rows ---
-    auto locateRun = [&](int rows, bool reuse) {
+    // The keys are drawn across all the rows. The first Locate builds the index and is
+    // timed on its own; the 10,000 look-ups are then timed on their first pass (the index
+    // and the cells not yet in cache, as after a list refresh) and as the best of three.
+    struct LocateFigures {
+        double build = 0, first = 0, best = 0;
+        int found = 0;
+    };
+    auto locateRun = [&](int rows) {
         RecordsetPtr rs = makeList(rows);
         TADODataSet ds;
         ds.SetRecordset(rs);
         std::mt19937 rnd(7);
-        if (reuse)
-            ds.Locate("L_ID;L_ZTBH", VarArrayOf({1, rs->ValueAt(0, 1)})); // index built before timing
         std::vector<Variant> keys;
         for (int i = 0; i < 10000; ++i) {
             const int p = int(rnd() % unsigned(rows));
             keys.push_back(VarArrayOf({rs->ValueAt(p, 0), rs->ValueAt(p, 1)}));
         }
-        int found = 0;
-        const double t = seconds([&] {
+        LocateFigures f;
+        f.build = seconds([&] { ds.Locate("L_ID;L_ZTBH", VarArrayOf({1, rs->ValueAt(0, 1)}), {loCaseInsensitive}); });
+        auto pass = [&] {
+            int found = 0;
             for (const Variant& k : keys)
                 found += ds.Locate("L_ID;L_ZTBH", k, {loCaseInsensitive});
-        });
-        return std::make_pair(t, found);
+            f.found = found;
+        };
+        f.first = seconds(pass);
+        f.best = best(3, pass);
+        return f;
     };
-    const auto [tBig, fBig] = locateRun(N, false);
-    const auto [tSmall, fSmall] = locateRun(10000, false);
-    const auto [tBigWarm, fBigWarm] = locateRun(N, true);
-    const auto [tSmallWarm, fSmallWarm] = locateRun(10000, true);
+    const LocateFigures big = locateRun(N);
+    const LocateFigures small = locateRun(10000);
     std::printf("locate: 10,000 keys in 100,000 rows %.4f s (%d found), in 10,000 rows %.4f s (%d found): ratio %.2fx (goal <= 2x); "
-                "index already built: %.4f s vs %.4f s, ratio %.2fx (%d/%d found)\n",
-                tBig, fBig, tSmall, fSmall, tBig / tSmall, tBigWarm, tSmallWarm, tBigWarm / tSmallWarm, fBigWarm, fSmallWarm);
+                "first pass %.4f s vs %.4f s, ratio %.2fx; index build %.4f s vs %.4f s\n",
+                big.best, big.found, small.best, small.found, big.best / small.best, big.first, small.first,
+                big.first / small.first, big.build, small.build);
 
     // --- cold reads and memory, each in a fresh process that only loads the answer ---
     QTemporaryDir dir;
