@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "BenchTiming.h"
+
 #include "BaseListFrame_Select.h"
 #include "MsgBoxResponder.h"
 #include "kvCalendar.h"
@@ -16,23 +18,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F> double seconds(F&& f, int repeat = 3)
-{
-    double best = 1e300;
-    for (int r = 0; r < repeat; ++r) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
-
 void report(const char* what, double ours, double base, double units, const char* unit)
 {
-    std::printf("%-44s %9.1f us/%s   baseline %9.1f us/%s   ratio %.2f\n", what, ours * 1e6 / units, unit,
-                base * 1e6 / units, unit, ours / base);
+    bench::ReportRatio(what, ours, base, units, unit, 1e6, "us");
 }
 
 } // namespace
@@ -43,14 +31,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     constexpr int kForms = 50;
 
-    const double select = seconds([&] {
+    const double select = bench::BestSeconds([&] {
         for (int i = 0; i < kForms; ++i) {
             TSelectForm form;
             form.show();
             form.hide();
         }
     });
-    const double plain = seconds([&] {
+    const double plain = bench::BestSeconds([&] {
         for (int i = 0; i < kForms; ++i) {
             QDialog form;
             for (int k = 0; k < 10; ++k) {
@@ -69,14 +57,14 @@ int main(int argc, char** argv)
     // The two kinds of row control that weigh most in the dialog, each against its bare Qt
     // widget: the twenty value combos and the ten date pickers of one dialog.
     constexpr int kRowSets = 50;
-    const double combos = seconds([&] {
+    const double combos = bench::BestSeconds([&] {
         for (int i = 0; i < kRowSets; ++i) {
             QWidget owner;
             for (int k = 0; k < 20; ++k)
                 new TkvComboBoxValue(&owner);
         }
     });
-    const double plainCombos = seconds([&] {
+    const double plainCombos = bench::BestSeconds([&] {
         for (int i = 0; i < kRowSets; ++i) {
             QWidget owner;
             for (int k = 0; k < 20; ++k)
@@ -84,14 +72,14 @@ int main(int argc, char** argv)
         }
     });
     report("20 value combos create+free", combos, plainCombos, kRowSets, "set");
-    const double pickers = seconds([&] {
+    const double pickers = bench::BestSeconds([&] {
         for (int i = 0; i < kRowSets; ++i) {
             QWidget owner;
             for (int k = 0; k < 10; ++k)
                 new TkvfDateTimePicker(&owner);
         }
     });
-    const double plainPickers = seconds([&] {
+    const double plainPickers = bench::BestSeconds([&] {
         for (int i = 0; i < kRowSets; ++i) {
             QWidget owner;
             for (int k = 0; k < 10; ++k)
@@ -114,11 +102,11 @@ int main(int argc, char** argv)
     }
     constexpr int kChecks = 20000;
     volatile bool sink = true;
-    const double check = seconds([&] {
+    const double check = bench::BestSeconds([&] {
         for (int i = 0; i < kChecks; ++i)
             sink = form.CheckRequiredControls(fields) && sink;
     });
-    const double direct = seconds([&] {
+    const double direct = bench::BestSeconds([&] {
         for (int i = 0; i < kChecks; ++i) {
             bool all = true;
             for (QWidget* w : fields)

@@ -10,29 +10,17 @@
 #include <QVariant>
 #include <chrono>
 #include <cstdio>
+
+#include "BenchTiming.h"
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <class F> double seconds(F&& f, int repeat = 3)
-{
-    double best = 1e300;
-    for (int r = 0; r < repeat; ++r) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
 
 volatile size_t g_sink;
 
 void report(const char* what, double ours, double base, double units, const char* unit)
 {
-    std::printf("%-44s %9.1f ns/%s   baseline %9.1f ns/%s   ratio %.2f\n", what, ours * 1e9 / units, unit,
-                base * 1e9 / units, unit, ours / base);
+    bench::ReportRatio(what, ours, base, units, unit, 1e9, "ns");
 }
 
 } // namespace
@@ -61,20 +49,20 @@ int main()
         }
         }
     }
-    const double copyOurs = seconds([&] { std::vector<Variant> c(cells); g_sink = c.size(); });
-    const double copyBase = seconds([&] { std::vector<QVariant> c(qcells); g_sink = c.size(); });
+    const double copyOurs = bench::BestSeconds([&] { std::vector<Variant> c(cells); g_sink = c.size(); });
+    const double copyBase = bench::BestSeconds([&] { std::vector<QVariant> c(qcells); g_sink = c.size(); });
     report("copy 100000 x 16 cells into a new table", copyOurs, copyBase, kCells, "cell");
     {
         // Without the new table's page faults: the cost of the copies themselves.
         std::vector<Variant> dst(kCells);
         std::vector<QVariant> qdst(kCells);
-        const double ours = seconds([&] { std::copy(cells.begin(), cells.end(), dst.begin()); g_sink = dst.size(); });
-        const double base = seconds([&] { std::copy(qcells.begin(), qcells.end(), qdst.begin()); g_sink = qdst.size(); });
+        const double ours = bench::BestSeconds([&] { std::copy(cells.begin(), cells.end(), dst.begin()); g_sink = dst.size(); });
+        const double base = bench::BestSeconds([&] { std::copy(qcells.begin(), qcells.end(), qdst.begin()); g_sink = qdst.size(); });
         report("copy-assign 100000 x 16 cells", ours, base, kCells, "cell");
     }
 
-    const double textOurs = seconds([&] { size_t n = 0; for (const Variant& v : cells) n += v.ToString().size(); g_sink = n; });
-    const double textBase = seconds([&] { size_t n = 0; for (const QVariant& v : qcells) n += v.toString().size(); g_sink = n; });
+    const double textOurs = bench::BestSeconds([&] { size_t n = 0; for (const Variant& v : cells) n += v.ToString().size(); g_sink = n; });
+    const double textBase = bench::BestSeconds([&] { size_t n = 0; for (const QVariant& v : qcells) n += v.toString().size(); g_sink = n; });
     report("cell to text", textOurs, textBase, kCells, "cell");
 
     // NodeIDs [L_ID, L_ZTBH] in a hash index, looked up once each.
@@ -84,7 +72,7 @@ int main()
         keys.push_back(VarArrayOf({i, QString::number(i % 97)}));
         qkeys.push_back({i, QString::number(i % 97)});
     }
-    const double hashOurs = seconds([&] {
+    const double hashOurs = bench::BestSeconds([&] {
         QHash<Variant, int> h;
         h.reserve(kRows);
         for (int i = 0; i < kRows; ++i) h.insert(keys[i], i);
@@ -92,7 +80,7 @@ int main()
         for (int i = 0; i < kRows; ++i) found += h.contains(keys[i]);
         g_sink = found;
     });
-    const double hashBase = seconds([&] {
+    const double hashBase = bench::BestSeconds([&] {
         QHash<QPair<qint64, QString>, int> h;
         h.reserve(kRows);
         for (int i = 0; i < kRows; ++i) h.insert(qkeys[i], i);
@@ -104,24 +92,24 @@ int main()
 
     // Money columns.
     const QString money = QStringLiteral(",0.00;-,0.00");
-    const double fmtOurs = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += FormatFloat(money, i * 12.345 - 5e5).size(); g_sink = n; });
-    const double fmtBase = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += QString::number(i * 12.345 - 5e5, 'f', 2).size(); g_sink = n; });
+    const double fmtOurs = bench::BestSeconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += FormatFloat(money, i * 12.345 - 5e5).size(); g_sink = n; });
+    const double fmtBase = bench::BestSeconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += QString::number(i * 12.345 - 5e5, 'f', 2).size(); g_sink = n; });
     report("FormatFloat money vs QString::number 'f'", fmtOurs, fmtBase, kRows, "value");
 
-    const double f2sOurs = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += FloatToStr(i * 0.37).size(); g_sink = n; });
-    const double f2sBase = seconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += QString::number(i * 0.37, 'g', 17).size(); g_sink = n; });
+    const double f2sOurs = bench::BestSeconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += FloatToStr(i * 0.37).size(); g_sink = n; });
+    const double f2sBase = bench::BestSeconds([&] { size_t n = 0; for (int i = 0; i < kRows; ++i) n += QString::number(i * 0.37, 'g', 17).size(); g_sink = n; });
     report("FloatToStr vs QString::number 'g' 17", f2sOurs, f2sBase, kRows, "value");
 
     // Column description texts, read for every column on every refresh.
     const QString columnText = QStringLiteral("WIDTH=100;TITLE=销售商名称;ALIGN=CENTER;INDEX=3");
-    const double columnOurs = seconds([&] {
+    const double columnOurs = bench::BestSeconds([&] {
         TStringList l;
         l.Delimiter = u';';
         size_t n = 0;
         for (int i = 0; i < kRows / 10; ++i) { l.SetDelimitedText(columnText); n += l.Count(); }
         g_sink = n;
     });
-    const double columnBase = seconds([&] {
+    const double columnBase = bench::BestSeconds([&] {
         size_t n = 0;
         for (int i = 0; i < kRows / 10; ++i) n += columnText.split(u';').size();
         g_sink = n;
