@@ -56,6 +56,24 @@ RecordsetPtr Search(const QString& text, bool byKey)
     return MakeRecordset(kColumns, rows);
 }
 
+// A shown box that asks its owner for rows on every search, recording each call as
+// "text:byKey".
+struct QueryBox {
+    QueryBox()
+    {
+        box.KeyField = "vc_code";
+        box.DisplayFields = {"vc_code", "vc_name"};
+        box.OnQuery = [this](const QString& text, bool byKey, RecordsetPtr& rs) {
+            calls << QString("%1:%2").arg(text).arg(byKey);
+            rs = Search(text, byKey);
+        };
+        box.show();
+    }
+    ~QueryBox() { box.SetDroppedDown(false); }
+    TkvComboBoxValueEn box;
+    QStringList calls;
+};
+
 
 } // namespace
 
@@ -400,46 +418,28 @@ private slots:
     // so nothing is looked up by key.
     void backspaceAtTheStartInQueryMode()
     {
-        TkvComboBoxValueEn box;
-        box.KeyField = "vc_code";
-        box.DisplayFields = {"vc_code", "vc_name"};
-        QStringList calls;
-        box.OnQuery = [&](const QString& text, bool byKey, RecordsetPtr& rs) {
-            calls << QString("%1:%2").arg(text).arg(byKey);
-            rs = Search(text, byKey);
-        };
-        box.show();
-        QTest::keyClick(&box, Qt::Key_1);
-        QCOMPARE(box.ItemIndex(), 0);
-        QTest::keyClick(&box, Qt::Key_Home);
-        QTest::keyClick(&box, Qt::Key_Backspace);
-        QCOMPARE(box.Text(), QString("1"));
-        QCOMPARE(calls, QStringList({"1:0", "1:0"}));
-        QCOMPARE(box.Items().Count(), 2);
-        box.SetDroppedDown(false);
+        QueryBox f;
+        QTest::keyClick(&f.box, Qt::Key_1);
+        QCOMPARE(f.box.ItemIndex(), 0);
+        QTest::keyClick(&f.box, Qt::Key_Home);
+        QTest::keyClick(&f.box, Qt::Key_Backspace);
+        QCOMPARE(f.box.Text(), QString("1"));
+        QCOMPARE(f.calls, QStringList({"1:0", "1:0"}));
+        QCOMPARE(f.box.Items().Count(), 2);
     }
 
     // A cut lists the rows the last search delivered: the highlighted row of that search
     // no longer stands for the text, so nothing is looked up by key on the way.
     void cutInQueryModeKeepsTheSearchedRows()
     {
-        TkvComboBoxValueEn box;
-        box.KeyField = "vc_code";
-        box.DisplayFields = {"vc_code", "vc_name"};
-        QStringList calls;
-        box.OnQuery = [&](const QString& text, bool byKey, RecordsetPtr& rs) {
-            calls << QString("%1:%2").arg(text).arg(byKey);
-            rs = Search(text, byKey);
-        };
-        box.show();
-        QTest::keyClick(&box, Qt::Key_1);
-        QCOMPARE(box.ItemIndex(), 0);
-        box.SetSel(0, 1);
-        QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
-        QCOMPARE(box.Text(), QString());
-        QCOMPARE(calls, QStringList({"1:0"}));
-        QCOMPARE(ItemsOf(box), QStringList({"101 现金", "102 银行存款"}));
-        box.SetDroppedDown(false);
+        QueryBox f;
+        QTest::keyClick(&f.box, Qt::Key_1);
+        QCOMPARE(f.box.ItemIndex(), 0);
+        f.box.SetSel(0, 1);
+        QTest::keyClick(&f.box, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(f.box.Text(), QString());
+        QCOMPARE(f.calls, QStringList({"1:0"}));
+        QCOMPARE(ItemsOf(f.box), QStringList({"101 现金", "102 银行存款"}));
     }
 
     void emptyListReloadsAtTheNextDropDown()
