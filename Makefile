@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FONTS      := $(CURDIR)/scripts/fonts/fonts.conf
 
-.PHONY: deps build run test asan bench fuzz clean
+.PHONY: deps build run run-postgres test asan bench fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -16,6 +16,10 @@ build: deps
 
 run: build
 	FONTCONFIG_FILE=$(FONTS) $(BUILD)/bin/kvhost
+
+# kvhost on a throwaway PostgreSQL server with the demo data, removed again when kvhost ends.
+run-postgres: build
+	BUILD=$(BUILD) FONTCONFIG_FILE=$(FONTS) ./scripts/run-postgres
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

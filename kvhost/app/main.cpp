@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "BusinessError.h"
+#include "DatabaseLocation.h"
 #include "HostCommandLine.h"
 #include "HostDatabase.h"
 #include "HostMainWindow.h"
@@ -87,8 +88,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName("基金估值核算系统");
     std::unique_ptr<HostService> service;
     try {
-        service = std::make_unique<HostService>(options.database.isEmpty() ? HostDatabase::DefaultPath()
-                                                                           : options.database);
+        service = std::make_unique<HostService>(HostDatabaseLocation(options.database));
     } catch (const BusinessError& e) {
         QMessageBox::critical(nullptr, "启动", e.Message());
         return ExitUsage;

@@ -3,6 +3,7 @@
 #include <QTextStream>
 
 #include "BusinessError.h"
+#include "DatabaseLocation.h"
 #include "HostDatabase.h"
 #include "HostService.h"
 
@@ -82,7 +83,7 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
     try {
-        HostService service(options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database);
+        HostService service(HostDatabaseLocation(options.database));
         // The call acts for the operator only with his password, as the log-in dialog does; it
         // comes from the environment so that it shows neither in the process list nor in the
         // shell's history.

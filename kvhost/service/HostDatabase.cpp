@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "BusinessError.h"
+#include "DatabaseLocation.h"
 #include "DemoSeed.h"
 
 namespace {
@@ -129,7 +130,14 @@ QString describe(const QSqlError& e) { return e.text().trimmed(); }
 
 } // namespace
 
-int HostDatabase::LatestSchemaVersion() { return int(std::size(kMigrations)); }
+static_assert(std::size(kMigrations) > 0);
+
+int HostDatabase::LatestSchemaVersion()
+{
+    // Both dialects always carry the same schema versions.
+    Q_ASSERT(int(std::size(kMigrations)) == SqlDialect::PostgresLatestVersion());
+    return int(std::size(kMigrations));
+}
 
 QString HostDatabase::DefaultPath()
 {
@@ -140,6 +148,19 @@ QString HostDatabase::DefaultPath()
 HostDatabase::HostDatabase(const QString& path, bool seedDemo)
     : m_path(path), m_connection(QString("kvhost-%1").arg(++g_connectionCounter))
 {
+    if (DatabaseLocation::LooksLikeServer(path)) {
+        m_backend = SqlBackend::PostgreSql;
+        openServer();
+        try {
+            migrateServer(seedDemo);
+        } catch (...) {
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            throw;
+        }
+        return;
+    }
     const QFileInfo info(path);
     if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
         throw BusinessError(QString("无法创建数据库目录：%1").arg(info.absolutePath()));
@@ -172,14 +193,102 @@ HostDatabase::~HostDatabase()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+void HostDatabase::openServer()
+{
+    DatabaseLocation where;
+    QString why;
+    if (!DatabaseLocation::Parse(m_path, where, why))
+        throw DatabaseUnavailable(why);
+    m_path = where.Display();
+    if (!QSqlDatabase::isDriverAvailable(SqlDialect::DriverName(m_backend)))
+        throw DatabaseUnavailable("本程序缺少 PostgreSQL 数据库驱动（Debian 软件包 libqt6sql6-psql）");
+    m_db = QSqlDatabase::addDatabase(SqlDialect::DriverName(m_backend), m_connection);
+    m_db.setHostName(where.host);
+    if (where.port > 0)
+        m_db.setPort(where.port);
+    m_db.setUserName(where.user);
+    m_db.setDatabaseName(where.database);
+    m_db.setConnectOptions(where.options);
+    if (!m_db.open()) {
+        const QSqlError error = m_db.lastError();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        throw DatabaseUnavailable(SqlDialect::DescribeConnectFailure(where, error));
+    }
+    // A host that stops in the middle of a message must not hold its locks for long.
+    execRaw("SET idle_in_transaction_session_timeout = '60s'");
+}
+
+int HostDatabase::serverSchemaVersion()
+{
+    // One statement, one snapshot: a host creating the schema right now is seen either not at
+    // all or finished.
+    const int otherTables = Scalar("SELECT CASE WHEN to_regclass(?) IS NOT NULL THEN -1 ELSE "
+                                   "(SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema()) END",
+                                   {SqlDialect::SchemaVersionTable()})
+                                .toInt();
+    if (otherTables < 0)
+        return Scalar(QString("SELECT l_version FROM %1").arg(SqlDialect::SchemaVersionTable())).toInt();
+    return otherTables == 0 ? 0 : -1;
+}
+
+void HostDatabase::migrateServer(bool seedDemo)
+{
+    auto check = [&](int current) {
+        if (current < 0)
+            throw DatabaseUnavailable(QString("数据库 %1 已有其他程序的表，不是本系统的数据库，未做任何改动").arg(m_path));
+        if (current > LatestSchemaVersion())
+            throw DatabaseUnavailable(QString("数据库版本 %1 高于本程序支持的版本 %2，请升级程序")
+                                          .arg(current)
+                                          .arg(LatestSchemaVersion()));
+    };
+    // A current schema is only read: opening takes no lock that a writer would wait for.
+    int current = serverSchemaVersion();
+    check(current);
+    if (current == LatestSchemaVersion())
+        return;
+    // Hosts starting at once on a new database take turns; the second finds the work done.
+    execRaw("BEGIN");
+    try {
+        execRaw(SqlDialect::MigrationLockStatement());
+        current = serverSchemaVersion();
+        check(current);
+        if (current == 0) {
+            execRaw(QString("CREATE TABLE %1 (l_version INTEGER NOT NULL)").arg(SqlDialect::SchemaVersionTable()));
+            execRaw(QString("INSERT INTO %1 VALUES (0)").arg(SqlDialect::SchemaVersionTable()));
+        }
+        for (int v = current; v < LatestSchemaVersion(); ++v) {
+            for (const QString& s : SqlDialect::PostgresMigration(v))
+                execRaw(s);
+            execRaw(QString("UPDATE %1 SET l_version = %2").arg(SqlDialect::SchemaVersionTable()).arg(v + 1));
+        }
+        if (current == 0 && seedDemo)
+            SeedDemoData(*this);
+        execRaw("COMMIT");
+    } catch (...) {
+        QSqlQuery(m_db).exec("ROLLBACK");
+        throw;
+    }
+}
+
+void HostDatabase::fail(const QSqlError& error)
+{
+    if (SqlDialect::IsSerializationConflict(m_backend, error))
+        throw SerializationConflict(QString("数据库正忙，请稍后重试（%1）").arg(describe(error)));
+    throw BusinessError(QString("数据库操作失败：%1").arg(describe(error)));
+}
+
 void HostDatabase::execRaw(const QString& sql)
 {
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        throw BusinessError(QString("数据库操作失败：%1").arg(describe(q.lastError())));
+        fail(q.lastError());
 }
 
-int HostDatabase::SchemaVersion() { return Scalar("PRAGMA user_version").toInt(); }
+int HostDatabase::SchemaVersion()
+{
+    return m_backend == SqlBackend::PostgreSql ? serverSchemaVersion() : Scalar("PRAGMA user_version").toInt();
+}
 
 void HostDatabase::migrate(bool seedDemo)
 {
@@ -208,12 +317,18 @@ QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
+    // A statement without values runs as it is: PostgreSQL prepares no DDL.
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            fail(q.lastError());
+        return q;
+    }
     if (!q.prepare(sql))
-        throw BusinessError(QString("数据库操作失败：%1").arg(describe(q.lastError())));
+        fail(q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw BusinessError(QString("数据库操作失败：%1").arg(describe(q.lastError())));
+        fail(q.lastError());
     return q;
 }
 
@@ -231,7 +346,7 @@ QVariant HostDatabase::Scalar(const QString& sql, std::initializer_list<QVariant
 Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
 {
     QSqlQuery q(db.Connection());
-    if (!q.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"))
+    if (!q.exec(SqlDialect::BeginStatement(db.Backend(), kind == Write)))
         throw BusinessError(
             QString("数据库正忙，请稍后重试（%1）").arg(q.lastError().text().trimmed()));
     m_open = true;
@@ -248,7 +363,10 @@ Transaction::~Transaction()
 void Transaction::Commit()
 {
     QSqlQuery q(m_db.Connection());
-    if (!q.exec("COMMIT"))
+    if (!q.exec("COMMIT")) {
+        if (SqlDialect::IsSerializationConflict(m_db.Backend(), q.lastError()))
+            throw SerializationConflict(QString("数据库正忙，请稍后重试（%1）").arg(describe(q.lastError())));
         throw BusinessError(QString("数据库提交失败：%1").arg(q.lastError().text().trimmed()));
+    }
     m_open = false;
 }

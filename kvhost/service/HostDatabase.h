@@ -1,18 +1,23 @@
 #pragma once
-// The host's database: one SQLite file (WAL, busy timeout, foreign keys), its schema kept by
-// ordered migrations under PRAGMA user_version, a demo data set on first creation, and the
-// statement and transaction helpers every business area uses.
+// The host's database: one SQLite file (WAL, busy timeout, foreign keys) or a PostgreSQL
+// server database (see DatabaseLocation and SqlDialect), its schema kept by ordered migrations,
+// a demo data set on first creation, and the statement and transaction helpers every business
+// area uses.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
 
+#include "SqlDialect.h"
+
 class HostDatabase {
 public:
-    // Opens (and creates, migrates and seeds when new) the file. Throws BusinessError with a
-    // Chinese text when the file cannot be opened or its schema is newer than this program.
+    // Opens (and creates, migrates and seeds when new) the file or server database named by
+    // path (a file path or a postgresql:// URL). Throws BusinessError with a Chinese text when
+    // it cannot be opened or its schema is newer than this program.
     explicit HostDatabase(const QString& path, bool seedDemo = true);
     ~HostDatabase();
     HostDatabase(const HostDatabase&) = delete;
@@ -20,6 +25,7 @@ public:
 
     QSqlDatabase& Connection() { return m_db; }
     const QString& Path() const { return m_path; }
+    SqlBackend Backend() const { return m_backend; }
     int SchemaVersion();
     static int LatestSchemaVersion();
 
@@ -33,16 +39,22 @@ public:
 
 private:
     void migrate(bool seedDemo);
+    void migrateServer(bool seedDemo);
+    int serverSchemaVersion();
+    void openServer();
     void execRaw(const QString& sql);
+    [[noreturn]] void fail(const QSqlError& error);
 
     QString m_path;
+    SqlBackend m_backend = SqlBackend::Sqlite;
     QString m_connection;
     QSqlDatabase m_db;
 };
 
-// One message = one transaction. Writers take the write lock at BEGIN (IMMEDIATE) so that two
-// processes changing the same setting run one after the other instead of failing at commit.
-// Rolled back unless Commit() ran.
+// One message = one transaction. On SQLite writers take the write lock at BEGIN (IMMEDIATE) so
+// that two processes changing the same setting run one after the other instead of failing at
+// commit; on PostgreSQL writers run SERIALIZABLE and a lost race throws SerializationConflict
+// (see SqlDialect). Rolled back unless Commit() ran.
 class Transaction {
 public:
     enum Kind { Read, Write };

@@ -1,6 +1,8 @@
 #include "HostService.h"
 
 #include <QMetaObject>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QWidget>
 
 #include "BusinessError.h"
@@ -124,12 +126,22 @@ int HostService::BusinessMethod(const QString& method, const QString& params, QS
     }
     try {
         const ParamText p = ParamText::Parse(params, found->emptyParams);
-        Transaction tx(*m_db, found->writes ? Transaction::Write : Transaction::Read);
-        QString answerText;
-        const int code = found->run(*this, p, answerText);
-        tx.Commit();
-        result = answerText;
-        return code;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Transaction tx(*m_db, found->writes ? Transaction::Write : Transaction::Read);
+                QString answerText;
+                const int code = found->run(*this, p, answerText);
+                tx.Commit();
+                result = answerText;
+                return code;
+            } catch (const SerializationConflict&) {
+                // Another host's message came first on the server; this one starts again and
+                // sees its result, exactly as if it had waited for it.
+                if (attempt >= SqlDialect::kMaxAttempts)
+                    throw;
+                QThread::usleep(QRandomGenerator::global()->bounded(1000u, 4000u) * unsigned(attempt));
+            }
+        }
     } catch (const BusinessError& e) {
         error = e.Message();
     } catch (const EDatabaseError& e) {

@@ -515,8 +515,8 @@ AnswerTable InterestSettings::List(int op, const ParamText& p)
 
     // With verification on, a pending modification shows its new values and every pending
     // change its maker; with it off, the version in force.
-    const QString usePending = verify ? "p.l_xgbz = 3" : "0";
-    const QString useMaker = verify ? "p.l_id IS NOT NULL" : "0";
+    const QString usePending = verify ? "p.l_xgbz = 3" : "FALSE";
+    const QString useMaker = verify ? "p.l_id IS NOT NULL" : "FALSE";
     QString shown;
     for (const QString& c : QString::fromLatin1(kValueColumns).split(", "))
         shown += QString("CASE WHEN %1 THEN p.%2 ELSE s.%2 END AS %2, ").arg(usePending, c);

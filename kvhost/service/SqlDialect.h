@@ -1,0 +1,67 @@
+#pragma once
+// What differs between the two databases the host runs on: SQLite (the embedded default) and
+// PostgreSQL (a server for a team). The business SQL is one text for both; only the schema's
+// types and triggers, where the schema version is kept, how a transaction begins, and how a
+// failure reads differ, and they live here.
+//
+// Concurrency: on SQLite a changing message takes the file's write lock at BEGIN IMMEDIATE, so
+// writers take turns. On PostgreSQL a changing message runs SERIALIZABLE: the server guarantees
+// that the result is that of some order one after the other, and refuses a transaction that
+// would break this with SQLSTATE 40001 (or 40P01 for a deadlock); the whole message is then run
+// again from the start (see HostService). A reading message runs REPEATABLE READ READ ONLY: one
+// snapshot, never refused.
+
+#include <QString>
+#include <QStringList>
+
+#include "BusinessError.h"
+
+class QSqlError;
+struct DatabaseLocation;
+
+enum class SqlBackend { Sqlite, PostgreSql };
+
+// A message that lost a race on the server and may simply be run again.
+class SerializationConflict : public BusinessError {
+public:
+    using BusinessError::BusinessError;
+};
+
+// The database cannot be used at all: not reachable, log-in refused, missing, not ours, or a
+// newer schema. The text is Chinese and names the location; the server's own text follows it.
+class DatabaseUnavailable : public BusinessError {
+public:
+    using BusinessError::BusinessError;
+};
+
+namespace SqlDialect {
+
+const char* DriverName(SqlBackend backend);
+
+// BEGIN for a message that changes data (write) or only reads.
+QString BeginStatement(SqlBackend backend, bool write);
+
+// How many times a message that lost a serialisation race is run again before the operator is
+// told to retry.
+constexpr int kMaxAttempts = 12;
+
+// Whether a failed statement lost a race that running the message again resolves.
+bool IsSerializationConflict(SqlBackend backend, const QSqlError& error);
+
+// PostgreSQL: the schema version lives in table kvhost_schema (one row); a database without
+// it is new (0) when it has no tables, and not ours (-1) otherwise.
+QString SchemaVersionTable();
+
+// The statements that bring a PostgreSQL schema from version `from` to from + 1; the SQLite
+// statements for the same version are kept beside the SQLite schema. Empty when unknown.
+QStringList PostgresMigration(int from);
+int PostgresLatestVersion();
+
+// Serialises first starts of several hosts on one new server database: held until the
+// migration's transaction ends.
+QString MigrationLockStatement();
+
+// The Chinese text for a connection to a server that failed, from libpq's text.
+QString DescribeConnectFailure(const DatabaseLocation& where, const QSqlError& error);
+
+} // namespace SqlDialect
