@@ -194,10 +194,10 @@ SettingValues InterestSettings::readValues(const ParamText& p, int book)
 
     v.jfkm = p.Text("jfkm").trimmed();
     if (m_reference.LeafSubjectName(book, v.jfkm, 1).isNull())
-        throw BusinessError(QString("借方科目“%1”不是账套 %2 的末级借方科目").arg(v.jfkm).arg(book));
+        throw BusinessError(QString("借方科目“%1”不是%2的末级借方科目").arg(v.jfkm, BookLabel(m_db, book)));
     v.dfkm = p.Text("dfkm").trimmed();
     if (m_reference.LeafSubjectName(book, v.dfkm, 2).isNull())
-        throw BusinessError(QString("贷方科目“%1”不是账套 %2 的末级贷方科目").arg(v.dfkm).arg(book));
+        throw BusinessError(QString("贷方科目“%1”不是%2的末级贷方科目").arg(v.dfkm, BookLabel(m_db, book)));
     return v;
 }
 
@@ -229,9 +229,9 @@ StoredSetting InterestSettings::load(const ParamText& p, const QString& idAttr)
     const std::optional<StoredSetting> s = fetch(m_db, id);
     if (!s || s->book != book)
         throw BusinessError(
-            QString("未找到编号为 %1 的设置（账套 %2），可能已被其他操作员删除，请刷新后重试")
+            QString("未找到编号为 %1 的设置（%2），可能已被其他操作员删除，请刷新后重试")
                 .arg(id)
-                .arg(book));
+                .arg(BookLabel(m_db, book)));
     return *s;
 }
 
@@ -470,7 +470,7 @@ AnswerTable InterestSettings::View(int op, const ParamText& p)
 {
     const StoredSetting s = load(p, "ID");
     if (m_operators.BookGrant(op, s.book) < 0)
-        throw BusinessError(QString("您没有账套 %1 的权限").arg(s.book));
+        throw BusinessError(QString("您没有%1的权限").arg(BookLabel(m_db, s.book)));
     const bool verify = p.Flag("verify");
     const QString action = p.Optional("Action", "View").trimmed();
     if (action.compare("View", Qt::CaseInsensitive) != 0 && action.compare("Edit", Qt::CaseInsensitive) != 0)
@@ -511,7 +511,7 @@ AnswerTable InterestSettings::List(int op, const ParamText& p)
     if (!m_reference.BookExists(book))
         throw BusinessError(QString("账套 %1 不存在").arg(book));
     if (m_operators.BookGrant(op, book) < 0)
-        throw BusinessError(QString("您没有账套 %1 的权限").arg(book));
+        throw BusinessError(QString("您没有%1的权限").arg(BookLabel(m_db, book)));
 
     // With verification on, a pending modification shows its new values and every pending
     // change its maker; with it off, the version in force.

@@ -26,7 +26,7 @@ int bookNumber(const ParamText& p, const QString& name)
 void ReferenceData::requireVisible(int operatorId, int book)
 {
     if (m_operators.BookGrant(operatorId, book) < 0)
-        throw BusinessError(QString("您没有账套 %1 的权限").arg(book));
+        throw BusinessError(QString("您没有%1的权限").arg(BookLabel(m_db, book)));
 }
 
 bool ReferenceData::BookExists(int book)

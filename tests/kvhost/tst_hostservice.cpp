@@ -360,16 +360,16 @@ void tst_HostService::refusals_data()
 
     auto save = [](QMap<QString, QString> fields, int id = 0) { return HostFixture::SaveMessage(id, true, fields); };
     const QString add = "Add_SUBINTR_Item";
-    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套 5 的维护权限";
+    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套“基金五号”的维护权限";
     QTest::newRow("checker cannot add") << 2 << kChecker << add << save({}) << "维护权限";
     QTest::newRow("maker cannot verify") << 2 << kMaker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "复核权限";
     QTest::newRow("checker cannot delete") << 2 << kChecker << "Del_SUBINTR_Item" << "<Params verify=\"1\" id=\"%S\" ztbh=\"5\"/>" << "删除权限";
-    QTest::newRow("invisible book") << 2 << kMaker << add << save({{"ztbh", "6"}}) << "没有账套 6 的权限";
-    QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "没有账套 6";
+    QTest::newRow("invisible book") << 2 << kMaker << add << save({{"ztbh", "6"}}) << "没有账套“基金六号”的权限";
+    QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "没有账套“基金六号”";
     QTest::newRow("only the maker withdraws") << 2 << kSupervisor << "Undo_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "只有提交该变更的操作员（1 制单员）才能撤回";
     QTest::newRow("mode 2: own change") << 2 << kSupervisor << "Verify_SUBINTR_Item" << "<Params id=\"%Q\" ztbh=\"5\"/>" << "不能复核自己的修改";
-    QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "您没有账套 6 的权限";
-    QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "您没有账套 6 的权限";
+    QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "您没有账套“基金六号”的权限";
+    QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "您没有账套“基金六号”的权限";
     QTest::newRow("overlaps a setting in force") << 2 << kMaker << add << save({{"begin", "2024-06-01"}, {"end", "2024-06-30"}}) << "期间重叠";
     QTest::newRow("overlaps open-ended") << 2 << kMaker << add << save({{"jgid", "D2"}, {"begin", "2023-01-01"}, {"end", "2030-01-01"}}) << "期间重叠";
     QTest::newRow("overlaps a pending version") << 2 << kMaker << add << save({{"jgid", "D1"}, {"begin", "2026-01-01"}}) << "期间重叠";
@@ -377,7 +377,7 @@ void tst_HostService::refusals_data()
     QTest::newRow("end before start") << 2 << kMaker << add << save({{"begin", "2025-05-02"}, {"end", "2025-05-01"}}) << "结束日期不能小于开始日期";
     QTest::newRow("unknown book") << 2 << kMaker << add << save({{"ztbh", "99"}}) << "账套 99 不存在";
     QTest::newRow("unknown distributor") << 2 << kMaker << add << save({{"jgid", "D9"}}) << "销售商“D9”不存在";
-    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套 5 的末级借方科目";
+    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套“基金五号”的末级借方科目";
     QTest::newRow("non-leaf subject") << 2 << kMaker << add << save({{"jfkm", "1221"}}) << "末级借方科目";
     QTest::newRow("another book's subject") << 2 << kMaker << add << save({{"jfkm", "1002.09"}}) << "借方科目";
     QTest::newRow("debit subject as credit") << 2 << kMaker << add << save({{"dfkm", "1221.03"}}) << "末级贷方科目";
