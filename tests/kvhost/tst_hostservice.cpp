@@ -14,6 +14,7 @@
 #include "InterestSettings.h"
 #include "OperatorDirectory.h"
 #include "ReferenceData.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -806,5 +807,5 @@ void tst_HostService::schemaAndDemoData()
     QVERIFY(refused);
 }
 
-QTEST_MAIN(tst_HostService)
+KV_TEST_MAIN(tst_HostService)
 #include "tst_hostservice.moc"
