@@ -11,6 +11,7 @@
 #include "HostCommandLine.h"
 #include "HostFixture.h"
 #include "InterestSettings.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -290,5 +291,5 @@ void tst_HostRace::callExitStatus()
     QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
 }
 
-QTEST_MAIN(tst_HostRace)
+KV_TEST_MAIN(tst_HostRace)
 #include "tst_hostrace.moc"

@@ -14,6 +14,7 @@
 #include "InterestSettings.h"
 #include "OperatorDirectory.h"
 #include "ReferenceData.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -1204,5 +1205,5 @@ void tst_HostService::listShowsWhatIsInForce()
     QCOMPARE(field(rs, "EN_NLL").ToDouble(), 3.5);
 }
 
-QTEST_MAIN(tst_HostService)
+KV_TEST_MAIN(tst_HostService)
 #include "tst_hostservice.moc"
