@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Application.h"
 #include "BusinessError.h"
 #include "HostCommandLine.h"
 #include "HostDatabase.h"
@@ -76,6 +77,7 @@ std::unique_ptr<HostService> openDatabase(QString path)
             QPushButton* retry = box.addButton("重试", QMessageBox::AcceptRole);
             QPushButton* other = box.addButton("选择其他数据库…", QMessageBox::ActionRole);
             box.addButton("退出", QMessageBox::RejectRole);
+            box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(retry);
             box.exec();
             if (box.clickedButton() == other) {
@@ -123,7 +125,8 @@ int main(int argc, char** argv)
                    stderr);
         return ExitUsage;
     }
-    QApplication app(argc, argv);
+    // The platform's application object: an error in one handler is shown, and the host goes on.
+    TApplication app(argc, argv);
     QApplication::setApplicationName("kvhost");
     QApplication::setApplicationVersion("1.0");
     QApplication::setApplicationDisplayName("基金估值核算系统");

@@ -6,6 +6,7 @@
 
 #include "BusinessError.h"
 #include "HostDatabase.h"
+#include "ReferenceData.h"
 
 QList<OperatorInfo> OperatorDirectory::Operators()
 {
@@ -106,7 +107,7 @@ void OperatorDirectory::Require(int operatorId, int book, GrantBit bit)
 {
     const int grant = BookGrant(operatorId, book);
     if (grant < 0)
-        throw BusinessError(QString("您没有%1的权限").arg(BookLabel(m_db, book)));
+        throw BusinessError(ReferenceData::BookNotFoundText(book));
     if ((grant & bit) == 0) {
         const char* what = bit == GrantMaintain ? "维护" : bit == GrantDelete ? "删除" : "复核";
         throw BusinessError(QString("您没有%1的%2权限").arg(BookLabel(m_db, book), QString::fromUtf8(what)));

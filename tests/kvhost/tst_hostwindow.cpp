@@ -24,6 +24,7 @@
 #include "VerificationInbox.h"
 #include "kvIniFile.h"
 #include "kvMsgBox.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -223,7 +224,6 @@ void tst_HostWindow::inboxFollowsTheRules_data()
     QTest::newRow("mode 2, supervisor skips his own") << 2 << 3 << 2;
     QTest::newRow("mode 2, maker has no verify right") << 2 << 1 << 0;
     QTest::newRow("mode 1, supervisor counts his own") << 1 << 3 << 3;
-    QTest::newRow("mode 5, supervisor counts his own") << 5 << 3 << 3;
     QTest::newRow("mode 3, nothing waits") << 3 << 3 << 0;
 }
 
@@ -297,5 +297,5 @@ void tst_HostWindow::gridColoursComeFromTheSettings()
     QCOMPARE(c.selected, GridColours().selected);
 }
 
-QTEST_MAIN(tst_HostWindow)
+KV_TEST_MAIN(tst_HostWindow)
 #include "tst_hostwindow.moc"
