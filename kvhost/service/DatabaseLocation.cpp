@@ -172,7 +172,7 @@ QString ChooseDatabase(const QString& option, bool optionGiven, const QString& i
     const QString ini = QDir(iniFolder).filePath(QString::fromLatin1(kDatabaseIniFile));
     if (!iniFolder.isEmpty() && QFileInfo::exists(ini)) {
         QSettings settings(ini, QSettings::IniFormat);
-        const QString fromIni = settings.value("database/location").toString().trimmed();
+        const QString fromIni = settings.value("Database/Location").toString().trimmed();
         if (!fromIni.isEmpty()) {
             if (source) *source = ini;
             // A relative file path reads from the ini file's folder, as an administrator writes it.

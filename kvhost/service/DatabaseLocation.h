@@ -31,7 +31,7 @@ struct DatabaseLocation {
 
 // The environment variable and the ini file that name the database when --db does not.
 extern const char* const kDatabaseVariable;     // KVHOST_DB
-extern const char* const kDatabaseIniFile;      // kvhost.ini beside the executable, [database] location=
+extern const char* const kDatabaseIniFile;      // kvhost.ini beside the executable, [Database] Location=
 
 // The database the host uses: the --db value when given, else KVHOST_DB, else the location in
 // kvhost.ini beside the executable (iniFolder), else an empty text (the default demo file).

@@ -52,10 +52,9 @@ bool IsSerializationConflict(SqlBackend backend, const QSqlError& error);
 // it is new (0) when it has no tables, and not ours (-1) otherwise.
 QString SchemaVersionTable();
 
-// The statements that bring a PostgreSQL schema from version `from` to from + 1; the SQLite
-// statements for the same version are kept beside the SQLite schema. Empty when unknown.
-QStringList PostgresMigration(int from);
-int PostgresLatestVersion();
+// The statements that bring the schema from version `from` to from + 1, given the SQLite text
+// of that version: PostgreSQL has its own text where the two must differ.
+QStringList MigrationStatements(SqlBackend backend, int from, const char* sqliteText);
 
 // Serialises first starts of several hosts on one new server database: held until the
 // migration's transaction ends.

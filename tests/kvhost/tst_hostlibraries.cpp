@@ -7,6 +7,7 @@
 #include "Classes.h"
 #include "Dllinterface.h"
 #include "HostFixture.h"
+#include "TestMain.h"
 
 class tst_HostLibraries : public QObject {
     Q_OBJECT
@@ -45,7 +46,7 @@ void tst_HostLibraries::businessMethodOverloads()
     QCOMPARE(rs->Value(0).ToString(), QString("2"));
     QVERIFY(BussinessMethod(QByteArray("Verify_SUBINTR_Item"), QByteArray("<Params id=\"1\" ztbh=\"5\"/>"), result,
                             narrowError) < 0);
-    QCOMPARE(QString::fromUtf8(narrowError), QString("您没有账套 5 的复核权限"));
+    QCOMPARE(QString::fromUtf8(narrowError), QString("您没有账套“基金五号”的复核权限"));
 }
 
 void tst_HostLibraries::operatorAndRights()
@@ -79,5 +80,5 @@ void tst_HostLibraries::dictionaryAndDateThroughKvCommon()
     QVERIFY(qAbs(date() - now) < 1.0 / 1440);
 }
 
-QTEST_MAIN(tst_HostLibraries)
+KV_TEST_MAIN(tst_HostLibraries)
 #include "tst_hostlibraries.moc"

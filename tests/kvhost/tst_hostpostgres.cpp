@@ -217,14 +217,14 @@ void tst_HostPostgres::chooseDatabase()
 
     {
         QSettings ini(QDir(folder).filePath(kDatabaseIniFile), QSettings::IniFormat);
-        ini.setValue("database/location", "shared/kvhost.sqlite");
+        ini.setValue("Database/Location", "shared/kvhost.sqlite");
     }
     // A relative path in the ini file is relative to the ini file.
     QCOMPARE(ChooseDatabase(QString(), false, folder, &source), QDir(folder).filePath("shared/kvhost.sqlite"));
     QCOMPARE(source, QDir(folder).filePath(kDatabaseIniFile));
     {
         QSettings ini(QDir(folder).filePath(kDatabaseIniFile), QSettings::IniFormat);
-        ini.setValue("database/location", "postgresql://ops@db/kvhost");
+        ini.setValue("Database/Location", "postgresql://ops@db/kvhost");
     }
     QCOMPARE(ChooseDatabase(QString(), false, folder), QString("postgresql://ops@db/kvhost"));
     {
@@ -325,10 +325,11 @@ void tst_HostPostgres::sameAnswersAsSqlite()
         {kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", 1, 5)},
         {kSupervisor, "Get_SUBINTR_List", "<param ztbh=\"5\" date=\"20240101\" verify=\"1\"/>"},
         {kSupervisor, "GetGLZT_MOM_List", ""},
+        {kSupervisor, "Get_Dictionary", "<Param Name=\"JXLX\"/>"},
         {kSupervisor, "Get_TAXss_List", ""},
-        {kSupervisor, "GetZTMC_List_Trade", "<Params ztbh=\"6\"/>"},
-        {kSupervisor, "Account_KMList_Leaf", "<Params FundID=\"5\" jdfx=\"1\"/>"},
-        {kSupervisor, "Get_Account_SysParam", "<Params FundID=\"0\" Param=\"JCSZ_SUBINTSZSFFH\"/>"},
+        {kSupervisor, "GetZTMC_List_Trade", "<param ZTBH=\"6\"/>"},
+        {kSupervisor, "Account_KMList_Leaf", "<param FundID=\"5\"/>"},
+        {kSupervisor, "Get_Account_SysParam", "<Param FundID=\"0\" Param=\"JCSZ_SUBINTSZSFFH\"/>"},
         {kMaker, "Get_SUBINTR_List", "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>"},
     };
     int answered = 0;

@@ -14,6 +14,7 @@
 #include "InterestSettings.h"
 #include "OperatorDirectory.h"
 #include "ReferenceData.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -72,6 +73,20 @@ int settingInState(HostFixture& f, int state, QMap<QString, QString> fields = {}
 
 Variant field(const RecordsetPtr& rs, const char* name) { return rs->Value(QString::fromLatin1(name)); }
 
+// The version a message has to name now: the pending version's while there is one.
+int currentVersion(HostFixture& f, int id)
+{
+    return f.Service().Database().Scalar("SELECT COALESCE(p.l_version, s.l_version) FROM subintr s "
+                                         "LEFT JOIN subintr_pending p ON p.l_id = s.l_id WHERE s.l_id = ?", {id}).toInt();
+}
+
+// A key message with a version attribute.
+QString versioned(const QString& key, int version)
+{
+    QString text = key;
+    return text.replace("/>", QString(" version=\"%1\"/>").arg(version));
+}
+
 } // namespace
 
 class tst_HostService : public QObject {
@@ -100,6 +115,19 @@ private slots:
     void logInChecksSaltedHash();
     void hostServicesForLibraries();
     void schemaAndDemoData();
+
+    void verificationByProxyIsRefused();
+    void versionsInAnswers();
+    void staleVersionChangesNothing_data();
+    void staleVersionChangesNothing();
+    void versionsNeverRepeat();
+    void unknownVerifyModeIsRefused_data();
+    void unknownVerifyModeIsRefused();
+    void operatorIdsCompareAsNumbers();
+    void directSalesAccountOnlyForDirectSales();
+    void storedNamesAreTheServicesOwn();
+    void invisibleReadsLikeMissing();
+    void listShowsWhatIsInForce();
 };
 
 void tst_HostService::workflow_data()
@@ -360,16 +388,16 @@ void tst_HostService::refusals_data()
 
     auto save = [](QMap<QString, QString> fields, int id = 0) { return HostFixture::SaveMessage(id, true, fields); };
     const QString add = "Add_SUBINTR_Item";
-    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套 5 的维护权限";
+    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套“基金五号”的维护权限";
     QTest::newRow("checker cannot add") << 2 << kChecker << add << save({}) << "维护权限";
     QTest::newRow("maker cannot verify") << 2 << kMaker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "复核权限";
     QTest::newRow("checker cannot delete") << 2 << kChecker << "Del_SUBINTR_Item" << "<Params verify=\"1\" id=\"%S\" ztbh=\"5\"/>" << "删除权限";
-    QTest::newRow("invisible book") << 2 << kMaker << add << save({{"ztbh", "6"}}) << "没有账套 6 的权限";
-    QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "没有账套 6";
+    QTest::newRow("invisible book") << 2 << kMaker << add << save({{"ztbh", "6"}}) << "账套 6 不存在或您没有该账套的权限";
+    QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "账套 6 不存在或您没有该账套的权限";
     QTest::newRow("only the maker withdraws") << 2 << kSupervisor << "Undo_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "只有提交该变更的操作员（1 制单员）才能撤回";
     QTest::newRow("mode 2: own change") << 2 << kSupervisor << "Verify_SUBINTR_Item" << "<Params id=\"%Q\" ztbh=\"5\"/>" << "不能复核自己的修改";
-    QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "您没有账套 6 的权限";
-    QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "您没有账套 6 的权限";
+    QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "账套 6 不存在或您没有该账套的权限";
+    QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "账套 6 不存在或您没有该账套的权限";
     QTest::newRow("overlaps a setting in force") << 2 << kMaker << add << save({{"begin", "2024-06-01"}, {"end", "2024-06-30"}}) << "期间重叠";
     QTest::newRow("overlaps open-ended") << 2 << kMaker << add << save({{"jgid", "D2"}, {"begin", "2023-01-01"}, {"end", "2030-01-01"}}) << "期间重叠";
     QTest::newRow("overlaps a pending version") << 2 << kMaker << add << save({{"jgid", "D1"}, {"begin", "2026-01-01"}}) << "期间重叠";
@@ -377,11 +405,11 @@ void tst_HostService::refusals_data()
     QTest::newRow("end before start") << 2 << kMaker << add << save({{"begin", "2025-05-02"}, {"end", "2025-05-01"}}) << "结束日期不能小于开始日期";
     QTest::newRow("unknown book") << 2 << kMaker << add << save({{"ztbh", "99"}}) << "账套 99 不存在";
     QTest::newRow("unknown distributor") << 2 << kMaker << add << save({{"jgid", "D9"}}) << "销售商“D9”不存在";
-    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套 5 的末级借方科目";
+    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套“基金五号”的末级借方科目";
     QTest::newRow("non-leaf subject") << 2 << kMaker << add << save({{"jfkm", "1221"}}) << "末级借方科目";
     QTest::newRow("another book's subject") << 2 << kMaker << add << save({{"jfkm", "1002.09"}}) << "借方科目";
     QTest::newRow("debit subject as credit") << 2 << kMaker << add << save({{"dfkm", "1221.03"}}) << "末级贷方科目";
-    QTest::newRow("rate 0") << 2 << kMaker << add << save({{"nll", "0"}}) << "年利率(%)应大于 0 且不超过 99.99";
+    QTest::newRow("rate 0") << 2 << kMaker << add << save({{"nll", "0"}}) << "年利率(%)应在 0.0001 至 99.99 之间，最多四位小数，收到“0”";
     QTest::newRow("rate 100") << 2 << kMaker << add << save({{"nll", "100"}}) << "年利率";
     QTest::newRow("rate not a number") << 2 << kMaker << add << save({{"nll", "1,5"}}) << "不是数字";
     QTest::newRow("days 0") << 2 << kMaker << add << save({{"jxts", "0"}}) << "计息天数应为 1 至 9999";
@@ -406,6 +434,54 @@ void tst_HostService::refusals_data()
     QTest::newRow("unknown method") << 2 << kMaker << "Drop_SUBINTR_Table" << "<Params/>" << "未知的业务方法：Drop_SUBINTR_Table";
     QTest::newRow("key of another book") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"6\"/>" << "未找到编号为";
     QTest::newRow("unknown setting") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"9999\" ztbh=\"5\"/>" << "可能已被其他操作员删除";
+
+    // Hostile and careless texts: each refused with its reason before anything is looked up.
+    auto raw = [&](const QString& name, const QString& text) { return save({{name, "@@"}}).replace("@@", text); };
+    const QString verify = "Verify_SUBINTR_Item";
+    QTest::newRow("over 1 MB") << 2 << kMaker << add << raw("JGMC", QString(1024 * 1024, 'x')) << "参数文本超过 1048576 字节";
+    QTest::newRow("over 1 MB of UTF-8") << 2 << kMaker << add << raw("JGMC", QString(400 * 1024, QChar(0x94F6))) << "超过 1048576 字节";
+    QString many = "<Params id=\"%S\" ztbh=\"5\"";
+    for (int i = 0; i < 999; ++i)
+        many += QString(" a%1=\"\"").arg(i);
+    QTest::newRow("1001 attributes") << 2 << kChecker << verify << many + "/>" << "参数文本的属性超过 1000 个";
+    QString lots = "<Params";
+    for (int i = 0; i < 100000; ++i)
+        lots += QString(" a%1=\"\"").arg(i);
+    QTest::newRow("100,000 attributes") << 2 << kChecker << verify << lots + "/>" << "属性超过 1000 个";
+    QTest::newRow("code of 31 characters") << 2 << kMaker << add << save({{"jgid", QString(31, 'D')}}) << "销售商代码（参数 jgid）超过 30 个字符";
+    QTest::newRow("subject code of 31") << 2 << kMaker << add << save({{"dfkm", QString(31, '6')}}) << "贷方科目代码（参数 dfkm）超过 30 个字符";
+    QTest::newRow("name of 101 characters") << 2 << kMaker << add << save({{"JGMC", QString(101, QChar(0x7532))}}) << "销售商名称（参数 JGMC）超过 100 个字符";
+    QTest::newRow("dictionary name of 101") << 2 << kMaker << "Get_Dictionary" << QString("<Param Name=\"%1\"/>").arg(QString(101, 'x')) << "字典名称（参数 Name）超过 100 个字符";
+    QTest::newRow("undeclared entity") << 2 << kMaker << add << raw("JGMC", "&nbsp;") << "未声明的实体“&nbsp;”";
+    QTest::newRow("entity of a doctype") << 2 << kMaker << add << "<!DOCTYPE Param [<!ENTITY x \"ALL\">]>" + raw("jgid", "&x;") << "未声明的实体“&x;”";
+    QTest::newRow("doctype") << 2 << kMaker << add << "<!DOCTYPE Param [<!ENTITY x \"y\">]>" + save({}) << "不能含有文档类型声明";
+    QTest::newRow("bare ampersand") << 2 << kMaker << add << raw("JGMC", "A & B") << "文本中的“&”应写作“&amp;”";
+    QTest::newRow("reference to NUL") << 2 << kMaker << add << raw("JGMC", "&#0;") << "字符引用“&#0;”不是 XML 允许的字符";
+    QTest::newRow("reference to U+0001") << 2 << kMaker << add << raw("jgid", "AL&#x1;L") << "字符引用“&#x1;”不是 XML 允许的字符";
+    QTest::newRow("reference to U+FFFE") << 2 << kMaker << add << raw("jgid", "&#xFFFE;") << "“&#xFFFE;”不是 XML 允许的字符";
+    QTest::newRow("reference to a surrogate") << 2 << kMaker << add << raw("jgid", "&#55296;") << "“&#55296;”不是 XML 允许的字符";
+    QTest::newRow("reference beyond Unicode") << 2 << kMaker << add << raw("jgid", "&#x110000;") << "不是 XML 允许的字符";
+    QTest::newRow("reference without digits") << 2 << kMaker << add << raw("jgid", "&#x;") << "不是 XML 允许的字符";
+    QTest::newRow("control character") << 2 << kMaker << add << raw("JGMC", QString(QChar(0x01))) << "参数文本含有 XML 不允许的字符 U+0001";
+    QTest::newRow("escape character in a comment") << 2 << kMaker << add << "<!-- \x1b -->" + save({}) << "不允许的字符 U+001B";
+    QTest::newRow("U+FFFF") << 2 << kMaker << add << raw("JGMC", QString(QChar(0xFFFF))) << "不允许的字符 U+FFFF";
+    QTest::newRow("lone surrogate") << 2 << kMaker << add << raw("JGMC", QString(QChar(0xD800))) << "不允许的字符 U+D800";
+    QTest::newRow("NUL") << 2 << kMaker << add << raw("JGMC", QString(QChar(0))) << "不允许的字符 U+0000";
+    QTest::newRow("root of another method") << 2 << kMaker << add << QString(save({})).replace("<Param ", "<Params ") << "参数文本的元素应为 <Param>，收到 <Params>";
+    QTest::newRow("unknown root") << 2 << kChecker << verify << "<Drop id=\"%P\" ztbh=\"5\"/>" << "元素应为 <Params>，收到 <Drop>";
+    QTest::newRow("child element") << 2 << kChecker << verify << "<Params id=\"%P\" ztbh=\"5\"><id>%S</id></Params>" << "参数元素 <Params> 不能含有子元素 <id>";
+    QTest::newRow("text in the element") << 2 << kChecker << verify << "<Params id=\"%P\" ztbh=\"5\">%S</Params>" << "不能含有文本";
+    QTest::newRow("CDATA in the element") << 2 << kChecker << verify << "<Params id=\"%P\" ztbh=\"5\"><![CDATA[&]]></Params>" << "不能含有文本";
+    QTest::newRow("save without end") << 2 << kMaker << add << QString(save({{"jgid", "D1"}})).remove(" end=\"\"") << "参数缺少属性 end";
+    QTest::newRow("rate below 0.0001") << 2 << kMaker << add << save({{"nll", "0.00009"}}) << "年利率(%)应在 0.0001 至 99.99 之间，最多四位小数，收到“0.00009”";
+    QTest::newRow("rate with five decimals") << 2 << kMaker << add << save({{"nll", "1.23456"}}) << "最多四位小数";
+    QTest::newRow("rate 99.991") << 2 << kMaker << add << save({{"nll", "99.991"}}) << "最多四位小数";
+    QTest::newRow("rate negative") << 2 << kMaker << add << save({{"nll", "-1"}}) << "年利率";
+    QTest::newRow("rate infinite") << 2 << kMaker << add << save({{"nll", "1e999"}}) << "不是数字";
+    QTest::newRow("days 1e1") << 2 << kMaker << add << save({{"jxts", "1e1"}}) << "计息天数应为 1 至 9999 之间的整数，收到“1e1”";
+    QTest::newRow("days 30.5") << 2 << kMaker << add << save({{"jxts", "30.5"}}) << "计息天数";
+    QTest::newRow("days a year negative") << 2 << kMaker << add << save({{"njxts", "-360"}}) << "年计息天数";
+    QTest::newRow("days huge") << 2 << kMaker << add << save({{"jxts", "99999999999999999999"}}) << "计息天数";
 }
 
 void tst_HostService::refusals()
@@ -451,6 +527,13 @@ void tst_HostService::acceptedLimits_data()
     QTest::newRow("days as 30.0") << "jxts" << "30.0";
     QTest::newRow("end on the start day") << "end" << "2024-01-01";
     QTest::newRow("begin as eight digits") << "begin" << "20240101";
+    QTest::newRow("rate 0.0001") << "nll" << "0.0001";
+    QTest::newRow("rate with four decimals") << "nll" << "1.2345";
+    QTest::newRow("rate written with an exponent") << "nll" << "1.5e0";
+    QTest::newRow("rate with trailing zeros") << "nll" << "1.500000";
+    QTest::newRow("name of 100 characters") << "JGMC" << QString(100, QChar(0x7532));
+    QTest::newRow("code of 30 characters") << "VC_ZTMC" << QString(30, 'x');
+    QTest::newRow("predefined entities") << "JGMC" << "&<>\"'";
 }
 
 void tst_HostService::acceptedLimits()
@@ -472,10 +555,6 @@ void tst_HostService::modeOneLetsTheModifierVerify()
     const Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(f.State(id), int(StateVerified));
-    // Any mode other than 1, 2 and 3 verifies without a condition on the modifier, too.
-    f.SetMode(7);
-    const int other = f.AddSetting(kSupervisor, {{"jgid", "D1"}});
-    QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5)).ok());
 }
 
 void tst_HostService::modeTwoJudgesTheLastModifier()
@@ -496,9 +575,13 @@ void tst_HostService::modeTwoJudgesTheLastModifier()
     r = f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", byMaker, 5));
     QVERIFY(r.error.contains("只有提交该变更的操作员（3 主管）才能撤回"));
 
+    // The supervisor added it and the maker changed it since: neither may verify, the
+    // checker who touched none of it may.
     const int bySupervisor = f.AddSetting(kSupervisor, {{"jgid", "D2"}});
     QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(bySupervisor, true, {{"jgid", "D2"}, {"nll", "2"}})).ok());
     r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", bySupervisor, 5));
+    QVERIFY(r.error.contains("您修改过该设置待复核的内容，不能复核"));
+    r = f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", bySupervisor, 5));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(f.State(bySupervisor), int(StateVerified));
     QCOMPARE(inForceRate(f, bySupervisor), 2.0);
@@ -697,9 +780,14 @@ void tst_HostService::referenceAnswers()
     rs = rows("Get_Dictionary", "<Param Name=\"用户账套\"/>");
     QVERIFY(rs);
     QCOMPARE(texts(rs, "vc_code"), QStringList({"5"}));
+    // Book 6 has no rights entry of the maker: no list names it.
     rs = rows("Get_Dictionary", "<Param Name=\"管理账套\"/>");
     QVERIFY(rs);
-    QCOMPARE(texts(rs, "vc_code"), QStringList({"5", "6"}));
+    QCOMPARE(texts(rs, "vc_code"), QStringList({"5"}));
+    f.Service().SetCurrentUser(kSupervisor);
+    QString all, error;
+    QVERIFY(f.Service().BusinessMethod("Get_Dictionary", "<Param Name=\"管理账套\"/>", all, error, true) >= 0);
+    QCOMPARE(texts(HostFixture::Rows(all), "vc_code"), QStringList({"5", "6"}));
     const Reply unknown = f.Call(kMaker, "Get_Dictionary", "<Param Name=\"没有的字典\"/>");
     QVERIFY(!unknown.ok());
     QVERIFY(unknown.error.contains("字典“没有的字典”不存在"));
@@ -806,5 +894,316 @@ void tst_HostService::schemaAndDemoData()
     QVERIFY(refused);
 }
 
-QTEST_MAIN(tst_HostService)
+void tst_HostService::verificationByProxyIsRefused()
+{
+    // Operator 1 re-saves operator 3's pending change unchanged, making himself its last
+    // modifier; operator 3 must still not verify his own values.
+    HostFixture f(2);
+    const int id = f.AddSetting(kSupervisor);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "9.5"}})).ok());
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "9.5"}})).ok());
+    const QString before = snapshot(f);
+    Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.contains("您修改过该设置待复核的内容，不能复核"), qPrintable(r.error));
+    QCOMPARE(snapshot(f), before);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QCOMPARE(inForceRate(f, id), 9.5);
+
+    // Once in force the makers are forgotten: the next change, by operator 1 alone, may be
+    // verified by operator 3. A withdrawn change forgets its makers too.
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "3"}})).ok());
+    QVERIFY(f.Call(kSupervisor, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "4"}})).ok());
+    r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(inForceRate(f, id), 4.0);
+    QCOMPARE(f.Count("subintr_editors"), 0);
+
+    // Mode 1 lets anyone with the right verify.
+    f.SetMode(1);
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "5"}})).ok());
+    QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+}
+
+void tst_HostService::versionsInAnswers()
+{
+    HostFixture f(2);
+    const int id = settingInState(f, StateModified);
+    QVERIFY(id > 0);
+    // Added (1), verified (2), modified: the pending version is 3, the row in force keeps 2.
+    RecordsetPtr rs = f.View(kChecker, id, true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 2);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "l_xgbz").ToInt(), 3);
+    QCOMPARE(field(rs, "L_VERSION").Type(), VarType::Integer);
+    QCOMPARE(field(rs, "L_VERSION").ToInt(), 3);
+    rs->MoveNext();
+    QCOMPARE(field(rs, "l_xgbz").ToInt(), 1);
+    QCOMPARE(field(rs, "L_VERSION").ToInt(), 2);
+
+    const int added = settingInState(f, StateAdded, {{"jgid", "D1"}});
+    rs = f.List(kChecker, 5, "20240101", true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 2);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        QCOMPARE(field(rs, "L_VERSION").Type(), VarType::Integer);
+        QCOMPARE(field(rs, "L_VERSION").ToInt(), field(rs, "L_ID").ToInt() == added ? 1 : 3);
+    }
+
+    // Each change raises it; the version shown is the one that is accepted.
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "2.75"}}) .replace("/>", "version=\"3\" />")).ok());
+    QCOMPARE(currentVersion(f, id), 4);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", versioned(HostFixture::Key("Params", id, 5), 4)).ok());
+    QCOMPARE(currentVersion(f, id), 5);
+    rs = f.View(kChecker, id, false);
+    QVERIFY(rs);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "L_VERSION").ToInt(), 5);
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 2.75);
+}
+
+void tst_HostService::staleVersionChangesNothing_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("user");
+    QTest::newRow("edit") << int(StateVerified) << "Edit_SUBINTR_Item" << kMaker;
+    QTest::newRow("edit pending") << int(StateModified) << "Edit_SUBINTR_Item" << kMaker;
+    QTest::newRow("verify") << int(StateModified) << "Verify_SUBINTR_Item" << kChecker;
+    QTest::newRow("verify addition") << int(StateAdded) << "Verify_SUBINTR_Item" << kChecker;
+    QTest::newRow("delete") << int(StateVerified) << "Del_SUBINTR_Item" << kMaker;
+    QTest::newRow("undo") << int(StateDeleted) << "Undo_SUBINTR_Item" << kMaker;
+}
+
+void tst_HostService::staleVersionChangesNothing()
+{
+    // The checker saw 2.5 %; the maker then saved 99.99 %. Whatever the checker (or another
+    // maker) sends naming the version he saw is refused.
+    QFETCH(int, state);
+    QFETCH(QString, method);
+    QFETCH(int, user);
+    HostFixture f(2);
+    const int id = settingInState(f, state);
+    QVERIFY(id > 0);
+    const int seen = currentVersion(f, id);
+    if (state == StateVerified || state == StateModified || state == StateAdded)
+        QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "99.99"}})).ok());
+    else
+        QVERIFY(f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok()
+                && f.Call(kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", id, 5, 1)).ok());
+    QVERIFY(currentVersion(f, id) > seen);
+
+    const QString message = method == "Edit_SUBINTR_Item"
+        ? HostFixture::SaveMessage(id, true, {{"nll", "1.25"}}).replace("/>", QString("version=\"%1\" />").arg(seen))
+        : versioned(HostFixture::Key("Params", id, 5, method == "Del_SUBINTR_Item" ? 1 : -1), seen);
+    const QString before = snapshot(f);
+    const Reply r = f.Call(user, method, message);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error, InterestSettings::StaleVersionText());
+    QVERIFY(r.error.contains("已被其他操作员修改") && r.error.contains("重新打开"));
+    QCOMPARE(snapshot(f), before);
+
+    // The version he sees now goes through; a text that is no number is refused.
+    const QString now = QString("version=\"%1\"").arg(currentVersion(f, id));
+    QString fresh = QString(message).replace(QString("version=\"%1\"").arg(seen), now);
+    if (method == "Del_SUBINTR_Item")
+        fresh = versioned(HostFixture::Key("Params", id, 5, 1), currentVersion(f, id));
+    const Reply bad = f.Call(user, method, QString(fresh).replace(now, "version=\"x\""));
+    QVERIFY(bad.error.contains("参数 version 的值“x”不是整数"));
+    if (method == "Del_SUBINTR_Item" && state == StateVerified) {
+        // The maker's edit made it a pending change: nothing to delete, but not stale either.
+        const Reply r2 = f.Call(user, method, fresh);
+        QVERIFY2(r2.error.contains("请先复核或撤回"), qPrintable(r2.error));
+    } else {
+        const Reply r2 = f.Call(user, method, fresh);
+        QVERIFY2(r2.ok(), qPrintable(r2.error));
+    }
+}
+
+void tst_HostService::versionsNeverRepeat()
+{
+    // Withdrawing a change must not bring back a version number a window may still show.
+    HostFixture f(2);
+    const int id = settingInState(f, StateModified); // pending version 3
+    QCOMPARE(currentVersion(f, id), 3);
+    QVERIFY(f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QCOMPARE(currentVersion(f, id), 4);
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "99.99"}})).ok());
+    QCOMPARE(currentVersion(f, id), 5);
+    const Reply r = f.Call(kChecker, "Verify_SUBINTR_Item", versioned(HostFixture::Key("Params", id, 5), 3));
+    QCOMPARE(r.error, InterestSettings::StaleVersionText());
+    QCOMPARE(inForceRate(f, id), 1.5);
+}
+
+void tst_HostService::unknownVerifyModeIsRefused_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("full-width 2") << "２";
+    QTest::newRow("7") << "7";
+    QTest::newRow("0") << "0";
+    QTest::newRow("empty") << "";
+    QTest::newRow("2.0") << "2.0";
+    QTest::newRow("word") << "on";
+}
+
+void tst_HostService::unknownVerifyModeIsRefused()
+{
+    // A mode the service does not know must not read as "no verification".
+    QFETCH(QString, value);
+    HostFixture f(2);
+    const int pending = settingInState(f, StateModified);
+    QVERIFY(pending > 0);
+    f.Service().Database().Run("UPDATE sys_params SET vc_value = ? WHERE vc_param = 'JCSZ_SUBINTSZSFFH'", {value});
+    const QString before = snapshot(f);
+    const QList<std::tuple<int, QString, QString>> calls{
+        {kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, false, {{"jgid", "D1"}})},
+        {kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"jgid", "D1"}})},
+        {kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(pending, false, {{"nll", "7"}})},
+        {kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", pending, 5)},
+        {kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", pending, 5)},
+        {kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", pending, 5, 0)},
+    };
+    for (const auto& [user, method, params] : calls) {
+        const Reply r = f.Call(user, method, params);
+        QVERIFY2(!r.ok(), qPrintable(method));
+        QVERIFY2(r.error.contains(QString("JCSZ_SUBINTSZSFFH（TA申购款计息设置复核方式）的值“%1”无效").arg(value)),
+                 qPrintable(r.error));
+    }
+    QCOMPARE(snapshot(f), before);
+    f.SetMode(2);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", pending, 5)).ok());
+}
+
+void tst_HostService::operatorIdsCompareAsNumbers()
+{
+    // A maker stored as "03" is operator 3: he may not verify it in mode 2 and he may withdraw it.
+    HostFixture f(2);
+    const int id = f.AddSetting(kMaker);
+    QVERIFY(id > 0);
+    f.Service().Database().Run("UPDATE subintr SET vc_llr = ' 03' WHERE l_id = ?", {id});
+    f.Service().Database().Run("DELETE FROM subintr_editors");
+    Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.error.contains("不能复核自己的修改"), qPrintable(r.error));
+    r = f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.error.contains("（3 主管）"), qPrintable(r.error));
+    r = f.Call(kSupervisor, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(f.State(id), -1);
+    // Key and version attributes read as numbers too.
+    const int other = f.AddSetting(kMaker, {{"jgid", "D1"}});
+    r = f.Call(kChecker, "Verify_SUBINTR_Item", QString("<Params id=\"0%1\" ztbh=\"05\" version=\"01\"/>").arg(other));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+}
+
+void tst_HostService::directSalesAccountOnlyForDirectSales()
+{
+    HostFixture f(2);
+    const QString add = "Add_SUBINTR_Item";
+    for (const QString& jgid : {QString("D1"), QString("ALL")}) {
+        // The window's name for the distributor does not count, the service's does.
+        const Reply r = f.Call(kMaker, add, HostFixture::SaveMessage(0, true, {{"jgid", jgid}, {"zhlx", "2"}, {"JGMC", "直销"}}));
+        QVERIFY(!r.ok());
+        QVERIFY2(r.error.contains("不是直销机构，账户类型只能是总清算账户"), qPrintable(r.error));
+    }
+    QCOMPARE(f.Count("subintr"), 0);
+    const int direct = f.AddSetting(kMaker, {{"jgid", "D3"}, {"zhlx", "2"}});
+    QVERIFY(direct > 0);
+    // An edit cannot move a direct-sales account to another distributor.
+    const Reply r = f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(direct, true, {{"jgid", "D2"}, {"zhlx", "2"}}));
+    QVERIFY(r.error.contains("“乙证券”不是直销机构"));
+}
+
+void tst_HostService::storedNamesAreTheServicesOwn()
+{
+    HostFixture f(2);
+    const int id = f.AddSetting(kMaker, {{"jgid", "D1"}, {"JGMC", "伪造的银行"}, {"VC_ZTMC", "别的账套"}, {"JXLXMC", "赎回"}});
+    QVERIFY(id > 0);
+    HostDatabase& db = f.Service().Database();
+    QCOMPARE(db.Scalar("SELECT vc_jgmc FROM subintr WHERE l_id = ?", {id}).toString(), QString("甲银行"));
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"jgid", "ALL"}, {"JGMC", "<假>"}})).ok());
+    QCOMPARE(db.Scalar("SELECT vc_jgmc FROM subintr WHERE l_id = ?", {id}).toString(), QString("通用配置"));
+    const QString history = db.Scalar("SELECT group_concat(vc_after) FROM history").toString();
+    QVERIFY(!history.contains("伪造") && !history.contains("<假>") && !history.contains("别的账套"));
+    RecordsetPtr rs = f.List(kMaker, 5, "20240101", true);
+    QVERIFY(rs);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "VC_JGMC").ToString(), QString("通用配置"));
+}
+
+void tst_HostService::invisibleReadsLikeMissing()
+{
+    // The maker has no rights entry for book 6: its settings and the book itself read exactly
+    // like ones that do not exist, so that numbers cannot be probed.
+    HostFixture f(2);
+    const Reply added = f.Call(kSupervisor, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"ztbh", "6"}}));
+    QVERIFY2(added.ok(), qPrintable(added.error));
+    const int hidden = added.code;
+    const int missing = hidden + 100;
+    auto withId = [](int id) {
+        return QList<std::pair<QString, QString>>{
+            {"View_SUBINTR_Item", QString("<Params ID=\"%1\" ztbh=\"6\" verify=\"1\" Action=\"View\"/>").arg(id)},
+            {"Verify_SUBINTR_Item", HostFixture::Key("Params", id, 6)},
+            {"Undo_SUBINTR_Item", HostFixture::Key("Params", id, 6)},
+            {"Del_SUBINTR_Item", HostFixture::Key("Params", id, 6, 1)},
+            {"Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"ztbh", "6"}})}};
+    };
+    for (int user : {kMaker, kViewer})
+        for (qsizetype i = 0; i < withId(0).size(); ++i) {
+            const auto [method, params] = withId(hidden)[i];
+            const Reply seen = f.Call(user, method, params);
+            const Reply none = f.Call(user, method, withId(missing)[i].second);
+            QVERIFY(!seen.ok() && !none.ok());
+            QCOMPARE(QString(seen.error).replace(QString::number(hidden), "N"),
+                     QString(none.error).replace(QString::number(missing), "N"));
+        }
+    // The viewer has a rights entry without bits for book 5: it is visible to him.
+    const Reply viewer = f.Call(kViewer, "GetZTMC_List_Trade", "<param ZTBH=\"5\"/>");
+    QVERIFY(viewer.ok());
+    for (const char* method : {"GetZTMC_List_Trade", "Account_KMList_Leaf", "Get_SUBINTR_List", "Add_SUBINTR_Item"}) {
+        auto book = [&](int n) {
+            const QString m = QString::fromLatin1(method);
+            const QString params = m.startsWith("GetZTMC") ? QString("<param ZTBH=\"%1\"/>").arg(n)
+                : m.startsWith("Account") ? QString("<param FundID=\"%1\" YWLB = \"2005\"/>").arg(n)
+                : m.startsWith("Get_") ? QString("<param ztbh=\"%1\" date=\"20240101\" verify=\"1\"/>").arg(n)
+                                       : HostFixture::SaveMessage(0, true, {{"ztbh", QString::number(n)}});
+            return f.Call(kMaker, m, params).error;
+        };
+        QCOMPARE(book(6).replace("6", "N"), book(99).replace("99", "N"));
+    }
+}
+
+void tst_HostService::listShowsWhatIsInForce()
+{
+    // In force from 2024-01-01 without end at 1.5 %; a pending change ends it on 2024-03-31 at
+    // 2.5 %. On 2024-04-30 the version in force still applies and must be listed.
+    HostFixture f(2);
+    const int id = settingInState(f, StateVerified);
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"end", "2024-03-31"}, {"nll", "2.5"}})).ok());
+    RecordsetPtr rs = f.List(kChecker, 5, "20240430", true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 1);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
+    QVERIFY(field(rs, "D_JSRQ").IsNull());
+    QCOMPARE(field(rs, "state").ToInt(), int(StateModified));
+    QCOMPARE(field(rs, "VC_LLR").ToString(), QString("1"));
+    // Where the pending version covers the date it is the one shown.
+    rs = f.List(kChecker, 5, "20240301", true);
+    QVERIFY(rs);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 2.5);
+    // A pending change that starts later gives way to the version in force on the date too.
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"begin", "2025-01-01"}, {"nll", "3.5"}})).ok());
+    rs = f.List(kChecker, 5, "20240601", true);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
+    rs = f.List(kChecker, 5, "20250601", true);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 3.5);
+}
+
+KV_TEST_MAIN(tst_HostService)
 #include "tst_hostservice.moc"
