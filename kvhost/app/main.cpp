@@ -88,11 +88,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName("基金估值核算系统");
     std::unique_ptr<HostService> service;
     try {
-        service = std::make_unique<HostService>(options.database.isEmpty() ? HostDatabase::DefaultPath()
-                                                                           : options.database);
+        service = std::make_unique<HostService>(DatabaseLocation(options), DatabaseOpenMode(options));
     } catch (const BusinessError& e) {
         MessageBox(e.Message(), "启动", MB_OK | MB_ICONERROR);
-        return ExitUsage;
+        return ExitDatabase;
     }
     {
         // Every session starts with the operator's password; --user only chooses him.

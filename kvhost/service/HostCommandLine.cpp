@@ -14,7 +14,8 @@ QString HostUsage()
         "用法：kvhost [--db 数据库文件] [--user 操作员编号] [--call 业务方法 --params 参数文本 [--narrow]]\n"
         "  不带 --call 时启动窗口界面，--user 预选登录的操作员；\n"
         "  带 --call 时操作员的密码由环境变量 KVHOST_PASSWORD 给出。\n"
-        "  退出码：0 成功，1 业务拒绝，2 用法错误或数据库无法打开。\n");
+        "  --db 指定的数据库文件必须已经存在；不带 --db 时使用（并在首次启动时创建）演示数据库。\n"
+        "  退出码：0 成功，1 业务拒绝，2 用法错误或登录失败，3 数据库无法使用或已损坏。\n");
 }
 
 HostOptions ParseHostOptions(const QStringList& arguments)
@@ -47,6 +48,10 @@ HostOptions ParseHostOptions(const QStringList& arguments)
             o.narrow = true;
         } else if (arg == "--db") {
             if (!take()) return o;
+            if (value.trimmed().isEmpty()) {
+                o.error = "选项 --db 的取值为空，请给出数据库文件";
+                return o;
+            }
             o.database = value;
         } else if (arg == "--user") {
             if (!take()) return o;
@@ -75,6 +80,16 @@ HostOptions ParseHostOptions(const QStringList& arguments)
     return o;
 }
 
+QString DatabaseLocation(const HostOptions& options)
+{
+    return options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database;
+}
+
+OpenMode DatabaseOpenMode(const HostOptions& options)
+{
+    return options.database.isEmpty() ? OpenMode::CreateDemo : OpenMode::Existing;
+}
+
 int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
 {
     if (!options.error.isEmpty()) {
@@ -82,7 +97,7 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
     try {
-        HostService service(options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database);
+        HostService service(DatabaseLocation(options), DatabaseOpenMode(options));
         // The call acts for the operator only with his password, as the log-in dialog does; it
         // comes from the environment so that it shows neither in the process list nor in the
         // shell's history.
@@ -99,13 +114,16 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         if (code < 0) {
             err << (error.isEmpty() ? QString("业务方法 %1 失败（%2）").arg(options.call).arg(code) : error)
                 << '\n';
-            return ExitRefused;
+            return service.LastFailure() == HostService::Failure::Database ? ExitDatabase : ExitRefused;
         }
         if (result.isEmpty())
             out << code << '\n';
         else
             out << result << '\n';
         return ExitOk;
+    } catch (const DatabaseError& e) {
+        err << e.Message() << '\n';
+        return ExitDatabase;
     } catch (const BusinessError& e) {
         err << e.Message() << '\n';
         return ExitUsage;
