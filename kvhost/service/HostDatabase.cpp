@@ -2,12 +2,19 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "BusinessError.h"
-#include "DatabaseLocation.h"
+#include "DatabaseAddress.h"
 #include "DemoSeed.h"
 
 namespace {
@@ -139,7 +146,16 @@ CREATE INDEX history_setting ON history (l_id, l_seq);
 )SQL",
 };
 
-QString describe(const QSqlError& e) { return e.text().trimmed(); }
+// SQLite's primary result codes for a lock another connection holds.
+bool isBusy(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */);
+}
+
+// How long a first start waits for other hosts switching the same new file to WAL.
+const int kWalWaitMs = 15000;
 
 } // namespace
 
@@ -151,63 +167,101 @@ QString HostDatabase::DefaultPath()
     return QDir(dir).filePath("kvhost.sqlite");
 }
 
-HostDatabase::HostDatabase(const QString& path, bool seedDemo)
-    : m_path(path), m_connection(QString("kvhost-%1").arg(++g_connectionCounter))
+QString HostDatabase::Failure(const QString& what, const QSqlError& error) const
 {
-    if (DatabaseLocation::LooksLikeServer(path)) {
+    const QString detail = error.text().trimmed();
+    const char* const engine = m_backend == SqlBackend::Sqlite ? "SQLite" : "PostgreSQL";
+    return detail.isEmpty() ? QString("%1（数据库 %2）").arg(what, m_path)
+                            : QString("%1（数据库 %2；%3：%4）").arg(what, m_path, QLatin1String(engine), detail);
+}
+
+void HostDatabase::fail(const QString& what, const QSqlError& error) const
+{
+    if (SqlDialect::IsSerializationConflict(m_backend, error))
+        throw SerializationConflict(Failure("数据库正忙，请稍后重试", error));
+    throw DatabaseError(Failure(what, error));
+}
+
+HostDatabase::HostDatabase(const QString& location, OpenMode mode)
+    : m_path(location), m_connection(QString("kvhost-%1").arg(++g_connectionCounter))
+{
+    if (DatabaseAddress::LooksLikeServer(location)) {
         m_backend = SqlBackend::PostgreSql;
-        openServer();
-        try {
-            migrateServer(seedDemo);
-        } catch (...) {
-            m_db.close();
-            m_db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connection);
-            throw;
-        }
+        openServer(mode);
         return;
     }
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-        throw BusinessError(QString("无法创建数据库目录：%1").arg(info.absolutePath()));
+    if (location.trimmed().isEmpty())
+        throw DatabaseError("未指定数据库文件");
+    const QFileInfo info(location);
+    if (info.isDir())
+        throw DatabaseError(QString("%1 是一个目录，不是数据库文件").arg(location));
+    const bool existed = info.exists();
+    if (mode == OpenMode::Existing && !existed)
+        throw DatabaseError(QString("数据库文件 %1 不存在（新建数据库请用 kvhost --init-db 文件）").arg(location));
+    if (mode == OpenMode::New && existed)
+        throw DatabaseError(QString("数据库文件 %1 已经存在，不会覆盖").arg(location));
+    if (!existed)
+        createFile(mode);
+
     m_db = QSqlDatabase::addDatabase("QSQLITE", m_connection);
-    m_db.setDatabaseName(path);
+    m_db.setDatabaseName(location);
     m_db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
     if (!m_db.open()) {
-        const QString why = describe(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-        throw BusinessError(QString("无法打开数据库 %1：%2").arg(path, why));
+        const QString why = Failure(QString("无法打开数据库文件 %1").arg(location), m_db.lastError());
+        close();
+        throw DatabaseError(why);
     }
     try {
-        execRaw("PRAGMA busy_timeout = 5000");
-        execRaw("PRAGMA journal_mode = WAL");
         execRaw("PRAGMA foreign_keys = ON");
-        migrate(seedDemo);
+        inspectAndMigrate(mode);
     } catch (...) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
+        close();
         throw;
     }
 }
 
-HostDatabase::~HostDatabase()
+void HostDatabase::createFile(OpenMode mode)
 {
-    m_db.close();
+    // The file exists, empty and readable by its owner only, before SQLite opens it: SQLite
+    // gives the WAL and shared-memory files the mode of the database file.
+    const QFileInfo info(m_path);
+    const QString dir = info.absolutePath();
+    if (!QDir(dir).exists()) {
+        if (!QDir().mkpath(dir))
+            throw DatabaseError(QString("无法创建数据库目录 %1").arg(dir));
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    // Another host created it a moment ago: open it as it is.
+    if (errno == EEXIST && mode != OpenMode::New)
+        return;
+    throw DatabaseError(QString("无法创建数据库文件 %1（%2）").arg(m_path, QString::fromLocal8Bit(strerror(errno))));
+}
+
+void HostDatabase::close()
+{
+    if (m_db.isOpen())
+        m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-void HostDatabase::openServer()
+HostDatabase::~HostDatabase() { close(); }
+
+void HostDatabase::openServer(OpenMode mode)
 {
-    DatabaseLocation where;
+    DatabaseAddress where;
     QString why;
-    if (!DatabaseLocation::Parse(m_path, where, why))
-        throw DatabaseUnavailable(why);
+    if (!DatabaseAddress::Parse(m_path, where, why))
+        throw DatabaseError(why);
     m_path = where.Display();
     if (!QSqlDatabase::isDriverAvailable(SqlDialect::DriverName(m_backend)))
-        throw DatabaseUnavailable("本程序缺少 PostgreSQL 数据库驱动（Debian 软件包 libqt6sql6-psql）");
+        throw DatabaseError("本程序缺少 PostgreSQL 数据库驱动（Debian 软件包 libqt6sql6-psql）");
     m_db = QSqlDatabase::addDatabase(SqlDialect::DriverName(m_backend), m_connection);
     m_db.setHostName(where.host);
     if (where.port > 0)
@@ -217,18 +271,58 @@ void HostDatabase::openServer()
     m_db.setConnectOptions(where.options);
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-        throw DatabaseUnavailable(SqlDialect::DescribeConnectFailure(where, error));
+        close();
+        throw DatabaseError(SqlDialect::DescribeConnectFailure(where, error));
     }
-    // A host that stops in the middle of a message must not hold its locks for long.
-    execRaw("SET idle_in_transaction_session_timeout = '60s'");
+    try {
+        // A host that stops in the middle of a message must not hold its locks for long.
+        execRaw("SET idle_in_transaction_session_timeout = '60s'");
+        auto judge = [&](int current) {
+            if (current < 0)
+                throw DatabaseError(QString("数据库 %1 已有其他程序的表，不是本系统的数据库，未做任何改动").arg(m_path));
+            if (current > LatestSchemaVersion())
+                throw DatabaseError(QString("数据库 %1 的版本 %2 高于本程序支持的版本 %3，请升级程序；数据库未做任何改动")
+                                        .arg(m_path)
+                                        .arg(current)
+                                        .arg(LatestSchemaVersion()));
+            if (mode == OpenMode::New && current > 0)
+                throw DatabaseError(QString("数据库 %1 已经建立，不会覆盖").arg(m_path));
+        };
+        // A current schema is only read: opening takes no lock that a writer would wait for.
+        int current = serverSchemaVersion();
+        judge(current);
+        if (current == LatestSchemaVersion())
+            return;
+        // Hosts starting at once on a new database take turns; the later ones find the work
+        // done. READ COMMITTED, so the version read after the lock is the one committed then.
+        execRaw("BEGIN");
+        execRaw(SqlDialect::MigrationLockStatement());
+        current = serverSchemaVersion();
+        judge(current);
+        if (current == 0) {
+            execRaw(QString("CREATE TABLE %1 (l_version INTEGER NOT NULL)").arg(SqlDialect::SchemaVersionTable()));
+            execRaw(QString("INSERT INTO %1 VALUES (0)").arg(SqlDialect::SchemaVersionTable()));
+        }
+        for (int v = current; v < LatestSchemaVersion(); ++v) {
+            for (const QString& statement : SqlDialect::MigrationStatements(m_backend, v, kMigrations[v]))
+                execRaw(statement);
+            execRaw(QString("UPDATE %1 SET l_version = %2").arg(SqlDialect::SchemaVersionTable()).arg(v + 1));
+        }
+        m_created = current == 0;
+        if (m_created && mode == OpenMode::CreateDemo)
+            SeedDemoData(*this);
+        execRaw("COMMIT");
+    } catch (...) {
+        // Closing the connection rolls back whatever the migration had begun.
+        close();
+        throw;
+    }
 }
 
 int HostDatabase::serverSchemaVersion()
 {
     // One statement, one snapshot: a host creating the schema right now is seen either not at
-    // all or finished.
+    // all or finished. -1: tables of another program and no schema version.
     const int otherTables = Scalar("SELECT CASE WHEN to_regclass(?) IS NOT NULL THEN -1 ELSE "
                                    "(SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema()) END",
                                    {SqlDialect::SchemaVersionTable()})
@@ -238,57 +332,11 @@ int HostDatabase::serverSchemaVersion()
     return otherTables == 0 ? 0 : -1;
 }
 
-void HostDatabase::migrateServer(bool seedDemo)
-{
-    auto check = [&](int current) {
-        if (current < 0)
-            throw DatabaseUnavailable(QString("数据库 %1 已有其他程序的表，不是本系统的数据库，未做任何改动").arg(m_path));
-        if (current > LatestSchemaVersion())
-            throw DatabaseUnavailable(QString("数据库版本 %1 高于本程序支持的版本 %2，请升级程序")
-                                          .arg(current)
-                                          .arg(LatestSchemaVersion()));
-    };
-    // A current schema is only read: opening takes no lock that a writer would wait for.
-    int current = serverSchemaVersion();
-    check(current);
-    if (current == LatestSchemaVersion())
-        return;
-    // Hosts starting at once on a new database take turns; the second finds the work done.
-    execRaw("BEGIN");
-    try {
-        execRaw(SqlDialect::MigrationLockStatement());
-        current = serverSchemaVersion();
-        check(current);
-        if (current == 0) {
-            execRaw(QString("CREATE TABLE %1 (l_version INTEGER NOT NULL)").arg(SqlDialect::SchemaVersionTable()));
-            execRaw(QString("INSERT INTO %1 VALUES (0)").arg(SqlDialect::SchemaVersionTable()));
-        }
-        for (int v = current; v < LatestSchemaVersion(); ++v) {
-            for (const QString& s : SqlDialect::MigrationStatements(m_backend, v, kMigrations[v]))
-                execRaw(s);
-            execRaw(QString("UPDATE %1 SET l_version = %2").arg(SqlDialect::SchemaVersionTable()).arg(v + 1));
-        }
-        if (current == 0 && seedDemo)
-            SeedDemoData(*this);
-        execRaw("COMMIT");
-    } catch (...) {
-        QSqlQuery(m_db).exec("ROLLBACK");
-        throw;
-    }
-}
-
-void HostDatabase::fail(const QSqlError& error)
-{
-    if (SqlDialect::IsSerializationConflict(m_backend, error))
-        throw SerializationConflict(QString("数据库正忙，请稍后重试（%1）").arg(describe(error)));
-    throw BusinessError(QString("数据库操作失败：%1").arg(describe(error)));
-}
-
 void HostDatabase::execRaw(const QString& sql)
 {
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        fail(q.lastError());
+        fail("数据库操作失败", q.lastError());
 }
 
 int HostDatabase::SchemaVersion()
@@ -296,15 +344,99 @@ int HostDatabase::SchemaVersion()
     return m_backend == SqlBackend::PostgreSql ? serverSchemaVersion() : Scalar("PRAGMA user_version").toInt();
 }
 
-void HostDatabase::migrate(bool seedDemo)
+void HostDatabase::inspectAndMigrate(OpenMode mode)
 {
+    // First only read what the file is, so that a host starting on a current database never
+    // waits for the write lock and a foreign or newer file is left exactly as it was.
+    struct Header {
+        qint64 applicationId = 0;
+        int version = 0;
+        int objects = 0;
+        bool ourTables = false;
+    };
+    auto read = [this](const QString& context) {
+        Header h;
+        QSqlQuery q(m_db);
+        auto scalar = [&](const QString& sql) {
+            if (!q.exec(sql) || !q.next())
+                throw DatabaseError(Failure(context, q.lastError()));
+            return q.value(0);
+        };
+        h.applicationId = scalar("PRAGMA application_id").toLongLong();
+        h.version = scalar("PRAGMA user_version").toInt();
+        h.objects = scalar("SELECT COUNT(*) FROM sqlite_master").toInt();
+        h.ourTables = scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                             "AND name IN ('subintr', 'subintr_pending', 'operators', 'history')")
+                          .toInt() == 4;
+        q.finish();
+        return h;
+    };
+    auto judge = [this](const Header& h) {
+        const bool empty = h.objects == 0 && h.version == 0;
+        // Databases made before the id was written have our tables and a schema version.
+        const bool ours = h.applicationId == ApplicationId ||
+                          (h.applicationId == 0 && (empty || (h.version >= 1 && h.ourTables)));
+        if (!ours)
+            throw DatabaseError(QString("文件 %1 不是本系统的数据库，未做任何改动").arg(m_path));
+        if (h.version > LatestSchemaVersion())
+            throw DatabaseError(QString("数据库 %1 的版本 %2 高于本程序支持的版本 %3，请升级程序；数据库未做任何改动")
+                                    .arg(m_path)
+                                    .arg(h.version)
+                                    .arg(LatestSchemaVersion()));
+    };
+
+    Header h;
+    {
+        Transaction tx(*this, Transaction::Read);
+        h = read(QString("无法读取数据库文件 %1，文件可能已损坏或不是数据库").arg(m_path));
+        tx.Commit();
+    }
+    judge(h);
+    switchToWal();
+    if (h.version == LatestSchemaVersion() && h.applicationId == ApplicationId)
+        return;
+
     Transaction tx(*this, Transaction::Write);
-    const int current = SchemaVersion();
-    if (current > LatestSchemaVersion())
-        throw BusinessError(QString("数据库版本 %1 高于本程序支持的版本 %2，请升级程序")
-                                .arg(current)
-                                .arg(LatestSchemaVersion()));
-    for (int v = current; v < LatestSchemaVersion(); ++v) {
+    // Another host may have created or migrated it while this one waited for the lock.
+    h = read(QString("无法读取数据库文件 %1").arg(m_path));
+    judge(h);
+    migrate(h.version);
+    execRaw(QString("PRAGMA application_id = %1").arg(ApplicationId));
+    m_created = h.version == 0;
+    if (m_created && mode == OpenMode::CreateDemo)
+        SeedDemoData(*this);
+    tx.Commit();
+}
+
+void HostDatabase::switchToWal()
+{
+    // Readers and one writer at a time without blocking each other. Setting the mode needs a
+    // moment alone with the file, which other hosts starting at the same time may hold; SQLite
+    // does not wait on its own for that, so this does.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery q(m_db);
+        if (q.exec("PRAGMA journal_mode") && q.next() && q.value(0).toString().compare("wal", Qt::CaseInsensitive) == 0)
+            return;
+        q.finish();
+        if (q.exec("PRAGMA journal_mode = WAL") && q.next()) {
+            const QString mode = q.value(0).toString();
+            if (mode.compare("wal", Qt::CaseInsensitive) == 0)
+                return;
+            throw DatabaseError(QString("数据库 %1 无法使用 WAL 日志模式（SQLite 仍为 %2 模式），"
+                                        "请把数据库放在本地磁盘上").arg(m_path, mode));
+        }
+        const QSqlError e = q.lastError();
+        if (!isBusy(e) || waited.elapsed() > kWalWaitMs)
+            throw DatabaseError(Failure("无法把数据库切换为 WAL 日志模式", e));
+        QThread::msleep(20);
+    }
+}
+
+void HostDatabase::migrate(int from)
+{
+    for (int v = from; v < LatestSchemaVersion(); ++v) {
         // Statements are separated by ";\n" at the end of a line; trigger bodies keep their
         // inner "; END;" on one line.
         const QStringList statements =
@@ -314,9 +446,6 @@ void HostDatabase::migrate(bool seedDemo)
                 execRaw(s);
         execRaw(QString("PRAGMA user_version = %1").arg(v + 1));
     }
-    if (current == 0 && seedDemo)
-        SeedDemoData(*this);
-    tx.Commit();
 }
 
 QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
@@ -326,15 +455,15 @@ QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
     // A statement without values runs as it is: PostgreSQL prepares no DDL.
     if (values.isEmpty()) {
         if (!q.exec(sql))
-            fail(q.lastError());
+            fail("数据库操作失败", q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        fail(q.lastError());
+        fail("数据库操作失败", q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        fail(q.lastError());
+        fail("数据库操作失败", q.lastError());
     return q;
 }
 
@@ -349,12 +478,13 @@ QVariant HostDatabase::Scalar(const QString& sql, std::initializer_list<QVariant
     return q.next() ? q.value(0) : QVariant();
 }
 
+QString HostDatabase::BeginStatement(bool write) const { return SqlDialect::BeginStatement(m_backend, write); }
+
 Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
 {
     QSqlQuery q(db.Connection());
-    if (!q.exec(SqlDialect::BeginStatement(db.Backend(), kind == Write)))
-        throw BusinessError(
-            QString("数据库正忙，请稍后重试（%1）").arg(q.lastError().text().trimmed()));
+    if (!q.exec(db.BeginStatement(kind == Write)))
+        throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", q.lastError()));
     m_open = true;
 }
 
@@ -363,6 +493,10 @@ Transaction::~Transaction()
     if (m_open) {
         QSqlQuery q(m_db.Connection());
         q.exec("ROLLBACK");
+        // Statements of a failed transaction could not be freed on the server while it was
+        // aborted; none of them is in use any more.
+        if (m_db.Backend() == SqlBackend::PostgreSql)
+            q.exec("DEALLOCATE ALL");
     }
 }
 
@@ -371,8 +505,8 @@ void Transaction::Commit()
     QSqlQuery q(m_db.Connection());
     if (!q.exec("COMMIT")) {
         if (SqlDialect::IsSerializationConflict(m_db.Backend(), q.lastError()))
-            throw SerializationConflict(QString("数据库正忙，请稍后重试（%1）").arg(describe(q.lastError())));
-        throw BusinessError(QString("数据库提交失败：%1").arg(q.lastError().text().trimmed()));
+            throw SerializationConflict(m_db.Failure("数据库正忙，请稍后重试", q.lastError()));
+        throw DatabaseError(m_db.Failure("数据库提交失败", q.lastError()));
     }
     m_open = false;
 }

@@ -2,7 +2,7 @@
 
 #include <QSqlError>
 
-#include "DatabaseLocation.h"
+#include "DatabaseAddress.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ QString MigrationLockStatement()
     return QStringLiteral("SELECT pg_advisory_xact_lock(7166453)");
 }
 
-QString DescribeConnectFailure(const DatabaseLocation& where, const QSqlError& error)
+QString DescribeConnectFailure(const DatabaseAddress& where, const QSqlError& error)
 {
     const QString detail = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
     const QString server = where.host.isEmpty() ? QStringLiteral("本机") : where.host;

@@ -17,21 +17,15 @@
 #include "BusinessError.h"
 
 class QSqlError;
-struct DatabaseLocation;
+struct DatabaseAddress;
 
 enum class SqlBackend { Sqlite, PostgreSql };
 
-// A message that lost a race on the server and may simply be run again.
-class SerializationConflict : public BusinessError {
+// A message that lost a race on the server and may simply be run again (after the last try it
+// is a database failure like any other).
+class SerializationConflict : public DatabaseError {
 public:
-    using BusinessError::BusinessError;
-};
-
-// The database cannot be used at all: not reachable, log-in refused, missing, not ours, or a
-// newer schema. The text is Chinese and names the location; the server's own text follows it.
-class DatabaseUnavailable : public BusinessError {
-public:
-    using BusinessError::BusinessError;
+    using DatabaseError::DatabaseError;
 };
 
 namespace SqlDialect {
@@ -61,6 +55,6 @@ QStringList MigrationStatements(SqlBackend backend, int from, const char* sqlite
 QString MigrationLockStatement();
 
 // The Chinese text for a connection to a server that failed, from libpq's text.
-QString DescribeConnectFailure(const DatabaseLocation& where, const QSqlError& error);
+QString DescribeConnectFailure(const DatabaseAddress& where, const QSqlError& error);
 
 } // namespace SqlDialect

@@ -2,6 +2,7 @@
 // refusals when a server cannot be used, the same answers as on SQLite byte for byte, racing
 // kvhost processes on one server, and a connection killed inside a message. The naming cases
 // run in every test run; the server cases in the PostgreSQL run (label postgresql).
+#include <QMutex>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
@@ -13,9 +14,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <latch>
+#include <thread>
 #include <unistd.h>
 
-#include "DatabaseLocation.h"
+#include "DatabaseAddress.h"
 #include "HostCommandLine.h"
 #include "HostFixture.h"
 #include "InterestSettings.h"
@@ -175,10 +178,10 @@ void tst_HostPostgres::locations()
     QFETCH(QString, user);
     QFETCH(QString, database);
     QFETCH(QString, error);
-    QCOMPARE(DatabaseLocation::LooksLikeServer(text), server);
-    DatabaseLocation where;
+    QCOMPARE(DatabaseAddress::LooksLikeServer(text), server);
+    DatabaseAddress where;
     QString why;
-    const bool ok = DatabaseLocation::Parse(text, where, why);
+    const bool ok = DatabaseAddress::Parse(text, where, why);
     if (!error.isEmpty()) {
         QVERIFY(!ok);
         QVERIFY2(why.contains(error), qPrintable(why));
@@ -199,8 +202,8 @@ void tst_HostPostgres::locations()
     // A server that does not answer is reported instead of waited for forever.
     QVERIFY2(where.options.contains("connect_timeout=10"), qPrintable(where.options));
     // What messages show reads back to the same server.
-    DatabaseLocation again;
-    QVERIFY(DatabaseLocation::Parse(where.Display(), again, why));
+    DatabaseAddress again;
+    QVERIFY(DatabaseAddress::Parse(where.Display(), again, why));
     QCOMPARE(again.host, host);
     QCOMPARE(again.port, port);
     QCOMPARE(again.database, database);
@@ -246,7 +249,7 @@ void tst_HostPostgres::unusableServers_data()
     QTest::newRow("no password at all") << "nopassword" << "密码不正确或未提供";
     QTest::newRow("missing database") << "database" << "上没有数据库“kvtest_missing_db”";
     QTest::newRow("unknown user") << "user" << "拒绝了用户";
-    QTest::newRow("newer schema") << "newer" << "数据库版本 99 高于本程序支持的版本";
+    QTest::newRow("newer schema") << "newer" << "的版本 99 高于本程序支持的版本";
     QTest::newRow("another program's database") << "foreign" << "不是本系统的数据库";
 }
 
@@ -260,9 +263,9 @@ void tst_HostPostgres::unusableServers()
     std::unique_ptr<ScopedEnv> password, passfile;
     if (kind == "unreachable") {
         // A port nobody listens on: a refused connection is reported at once.
-        DatabaseLocation where;
+        DatabaseAddress where;
         QString why;
-        QVERIFY(DatabaseLocation::Parse(url, where, why));
+        QVERIFY(DatabaseAddress::Parse(url, where, why));
         const int closed = closedPort();
         QVERIFY(closed > 0);
         url = QString("postgresql://%1@127.0.0.1:%2/%3").arg(where.user).arg(closed).arg(where.database);
@@ -282,7 +285,8 @@ void tst_HostPostgres::unusableServers()
     }
     qputenv(kPasswordVariable, "secret-1");
     const CallResult r = call({"--db", url, "--user", "1", "--call", "Get_TAXss_List"});
-    QCOMPARE(r.status, int(ExitUsage));
+    // The same exit status as a database file that cannot be used.
+    QCOMPARE(r.status, int(ExitDatabase));
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(!r.err.contains("wrong"), qPrintable(r.err));
@@ -483,20 +487,35 @@ void tst_HostPostgres::killedConnectionLeavesNoTrace()
 void tst_HostPostgres::manyFirstStartsOnOneNewDatabase()
 {
     requireServer();
-    if (!QFile::exists(kvhostPath()))
-        QSKIP("kvhost is not built beside the tests");
     TestDatabase db;
-    qputenv(kPasswordVariable, "demo1234");
-    QList<QStringList> args;
-    for (int i = 0; i < 8; ++i)
-        args << QStringList{"--db", db.Location(), "--user", "3", "--call", "Get_TAXss_List"};
-    const QList<CallResult> r = processes(args);
-    for (const CallResult& c : r)
-        QVERIFY2(c.status == 0, qPrintable(allErrors(r)));
-    // Migrated and seeded once.
-    HostService service(db.Location(), false);
+    // Eight hosts open one new, empty server database at once: all succeed, one creates it.
+    const int hosts = 8;
+    std::latch start(hosts);
+    std::vector<std::thread> threads;
+    QStringList errors;
+    QMutex lock;
+    int created = 0;
+    for (int i = 0; i < hosts; ++i)
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            try {
+                HostService service(db.Location(), OpenMode::CreateDemo);
+                const QMutexLocker locked(&lock);
+                created += service.Database().Created() ? 1 : 0;
+            } catch (const BusinessError& e) {
+                const QMutexLocker locked(&lock);
+                errors << e.Message();
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(" / ")));
+    QCOMPARE(created, 1);
+    HostService service(db.Location(), OpenMode::Existing);
     QCOMPARE(service.Database().SchemaVersion(), HostDatabase::LatestSchemaVersion());
     QCOMPARE(service.Database().Scalar("SELECT COUNT(*) FROM operators").toInt(), 4);
+    // A database that is set up already is not made again.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, HostService(db.Location(), OpenMode::New));
 }
 
 QTEST_MAIN(tst_HostPostgres)

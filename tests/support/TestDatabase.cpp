@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "DatabaseLocation.h"
+#include "DatabaseAddress.h"
+#include "HostDatabase.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ QString TestDatabase::ServerUrl(const QString& database)
 
 bool TestDatabase::AdminExec(const QString& database, const QString& sql, QString* error)
 {
-    DatabaseLocation where;
+    DatabaseAddress where;
     QString why;
-    if (!DatabaseLocation::Parse(ServerUrl(database), where, why)) {
+    if (!DatabaseAddress::Parse(ServerUrl(database), where, why)) {
         if (error) *error = why;
         return false;
     }
@@ -105,4 +106,28 @@ TestDatabase::~TestDatabase()
 {
     if (!m_name.isEmpty())
         AdminExec("postgres", QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+}
+
+void TestDatabase::FailHistoryInserts(HostDatabase& db, const QString& why)
+{
+    QString quoted = why;
+    quoted.replace('\'', "''");
+    if (db.Backend() == SqlBackend::Sqlite) {
+        db.Run(QString("CREATE TRIGGER history_fails BEFORE INSERT ON history "
+                       "BEGIN SELECT RAISE(ABORT, '%1'); END").arg(quoted));
+        return;
+    }
+    db.Run(QString("CREATE FUNCTION history_fails() RETURNS trigger LANGUAGE plpgsql AS "
+                   "$$ BEGIN RAISE EXCEPTION '%1'; END $$").arg(quoted));
+    db.Run("CREATE TRIGGER history_fails BEFORE INSERT ON history FOR EACH ROW EXECUTE FUNCTION history_fails()");
+}
+
+void TestDatabase::StopFailingHistoryInserts(HostDatabase& db)
+{
+    if (db.Backend() == SqlBackend::Sqlite) {
+        db.Run("DROP TRIGGER history_fails");
+        return;
+    }
+    db.Run("DROP TRIGGER history_fails ON history");
+    db.Run("DROP FUNCTION history_fails()");
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class HostDatabase;
+
 class TestDatabase {
 public:
     explicit TestDatabase(const QString& fileName = QStringLiteral("host.sqlite"));
@@ -25,6 +27,11 @@ public:
     // error in *error when it fails. For set-up only (creating, dropping, ending connections).
     static bool AdminExec(const QString& database, const QString& sql, QString* error = nullptr);
     static QString BackendName();  // "sqlite" or "postgresql", for messages
+
+    // Every insert into the history fails with `why` (as a full disk would) until stopped:
+    // a trigger in the database's own dialect.
+    static void FailHistoryInserts(HostDatabase& db, const QString& why);
+    static void StopFailingHistoryInserts(HostDatabase& db);
 
 private:
     QTemporaryDir m_dir;

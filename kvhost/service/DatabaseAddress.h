@@ -8,7 +8,7 @@
 
 #include <QString>
 
-struct DatabaseLocation {
+struct DatabaseAddress {
     enum Kind { SqliteFile, PostgreSql };
     Kind kind = SqliteFile;
     QString path;        // SQLite: the file
@@ -25,7 +25,7 @@ struct DatabaseLocation {
     // A text that starts with postgresql:// or postgres:// is a server; anything else is a
     // file path. Returns false with a Chinese reason when a server URL does not read, or when
     // it carries a password.
-    static bool Parse(const QString& text, DatabaseLocation& out, QString& error);
+    static bool Parse(const QString& text, DatabaseAddress& out, QString& error);
     static bool LooksLikeServer(const QString& text);
 };
 
@@ -38,6 +38,3 @@ extern const char* const kDatabaseIniFile;      // kvhost.ini beside the executa
 // source receives where it came from, for messages ("--db", "KVHOST_DB", the ini file's path).
 QString ChooseDatabase(const QString& option, bool optionGiven, const QString& iniFolder, QString* source = nullptr);
 
-// The database kvhost opens for a --db value (empty: not given): ChooseDatabase with the folder
-// of the running executable, and the default demo file when nothing names one.
-QString HostDatabaseLocation(const QString& option);

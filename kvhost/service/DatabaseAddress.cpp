@@ -1,13 +1,11 @@
-#include "DatabaseLocation.h"
+#include "DatabaseAddress.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 
-#include "HostDatabase.h"
 
 const char* const kDatabaseVariable = "KVHOST_DB";
 const char* const kDatabaseIniFile = "kvhost.ini";
@@ -32,13 +30,13 @@ bool passedOption(const QString& key)
 
 } // namespace
 
-bool DatabaseLocation::LooksLikeServer(const QString& text)
+bool DatabaseAddress::LooksLikeServer(const QString& text)
 {
     const QString t = text.trimmed();
     return t.startsWith("postgresql://", Qt::CaseInsensitive) || t.startsWith("postgres://", Qt::CaseInsensitive);
 }
 
-QString DatabaseLocation::Display() const
+QString DatabaseAddress::Display() const
 {
     if (kind == SqliteFile)
         return path;
@@ -54,9 +52,9 @@ QString DatabaseLocation::Display() const
     return text + '/' + database;
 }
 
-bool DatabaseLocation::Parse(const QString& input, DatabaseLocation& out, QString& error)
+bool DatabaseAddress::Parse(const QString& input, DatabaseAddress& out, QString& error)
 {
-    out = DatabaseLocation();
+    out = DatabaseAddress();
     const QString text = input.trimmed();
     if (!LooksLikeServer(text)) {
         out.kind = SqliteFile;
@@ -176,7 +174,7 @@ QString ChooseDatabase(const QString& option, bool optionGiven, const QString& i
         if (!fromIni.isEmpty()) {
             if (source) *source = ini;
             // A relative file path reads from the ini file's folder, as an administrator writes it.
-            if (!DatabaseLocation::LooksLikeServer(fromIni) && QFileInfo(fromIni).isRelative())
+            if (!DatabaseAddress::LooksLikeServer(fromIni) && QFileInfo(fromIni).isRelative())
                 return QDir(iniFolder).filePath(fromIni);
             return fromIni;
         }
@@ -185,8 +183,3 @@ QString ChooseDatabase(const QString& option, bool optionGiven, const QString& i
     return QString();
 }
 
-QString HostDatabaseLocation(const QString& option)
-{
-    const QString chosen = ChooseDatabase(option, !option.isEmpty(), QCoreApplication::applicationDirPath());
-    return chosen.isEmpty() ? HostDatabase::DefaultPath() : chosen;
-}
