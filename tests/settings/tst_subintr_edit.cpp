@@ -19,6 +19,7 @@
 #include "MsgBoxResponder.h"
 #include "RowsetBuilder.h"
 #include "ScriptedHost.h"
+#include "TestMain.h"
 #include "kvSUBINTRList_Edit.h"
 
 namespace {
@@ -676,5 +677,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_subintr_edit)
+KV_TEST_MAIN(tst_subintr_edit)
 #include "tst_subintr_edit.moc"
