@@ -30,7 +30,9 @@ public:
     QStringList ReadSection(const QString& section) const; // keys in file order
     QStringList ReadSections() const;
 
-    // Each write saves the file at once (atomically); false when it could not be saved.
+    // Each write saves the file at once (atomically); false when it could not be saved, or
+    // when the key or section name could not read back as itself (empty key, a key with '='
+    // or a line break, one that starts like a comment or a section header).
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);
