@@ -94,9 +94,11 @@ private:
     [[noreturn]] void fail(const QString& zh, const QString& en) const
     {
         const qsizetype at = std::min(m_pos, m_text.size()) + 1;
+        // One substitution for all three: the filter text may itself hold "%1".
+        const QString position = QString::number(at);
         throw EDatabaseError(
-            QStringLiteral("筛选条件『%1』有误：%2（第 %3 个字符）").arg(m_text, zh).arg(at),
-            QStringLiteral("Filter '%1' is not valid: %2 (at character %3)").arg(m_text, en).arg(at));
+            QStringLiteral("筛选条件『%1』有误：%2（第 %3 个字符）").arg(m_text, zh, position),
+            QStringLiteral("Filter '%1' is not valid: %2 (at character %3)").arg(m_text, en, position));
     }
 
     static bool isWordChar(QChar c)

@@ -1,7 +1,6 @@
 // kvhost: the fund-accounting host application. Without --call it shows the log-in and the
 // main window; with --call it answers one business method on the command line.
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
@@ -9,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Application.h"
 #include "BusinessError.h"
 #include "HostCommandLine.h"
 #include "HostDatabase.h"
@@ -82,7 +82,8 @@ int main(int argc, char** argv)
         return RunHostCall(options, out, err);
     }
 
-    QApplication app(argc, argv);
+    // The platform's application object: an error in one handler is shown, and the host goes on.
+    TApplication app(argc, argv);
     QApplication::setApplicationName("kvhost");
     QApplication::setApplicationDisplayName("基金估值核算系统");
     std::unique_ptr<HostService> service;
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
         service = std::make_unique<HostService>(options.database.isEmpty() ? HostDatabase::DefaultPath()
                                                                            : options.database);
     } catch (const BusinessError& e) {
-        QMessageBox::critical(nullptr, "启动", e.Message());
+        MessageBox(e.Message(), "启动", MB_OK | MB_ICONERROR);
         return ExitUsage;
     }
     {

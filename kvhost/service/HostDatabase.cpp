@@ -123,6 +123,19 @@ BEGIN SELECT RAISE(ABORT, 'history is append-only'); END;
 CREATE TRIGGER history_no_delete BEFORE DELETE ON history
 BEGIN SELECT RAISE(ABORT, 'history is append-only'); END;
 )SQL",
+    // 2: every setting and every pending version carries a version number, raised by each
+    //    change, so a message can name the version its operator saw; the operators who edited a
+    //    pending change since its setting was last in force; history read per setting.
+    R"SQL(
+ALTER TABLE subintr ADD COLUMN l_version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE subintr_pending ADD COLUMN l_version INTEGER NOT NULL DEFAULT 2;
+CREATE TABLE subintr_editors (
+    l_id       INTEGER NOT NULL REFERENCES subintr(l_id) ON DELETE CASCADE,
+    l_operator INTEGER NOT NULL,
+    PRIMARY KEY (l_id, l_operator)
+);
+CREATE INDEX history_setting ON history (l_id, l_seq);
+)SQL",
 };
 
 QString describe(const QSqlError& e) { return e.text().trimmed(); }

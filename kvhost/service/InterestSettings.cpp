@@ -106,7 +106,7 @@ std::optional<StoredSetting> fetch(HostDatabase& db, int id)
 {
     QSqlQuery q = db.Run(
         QString("SELECT s.l_id, s.l_ztbh, s.l_state, s.vc_llr, s.vc_fhr, s.d_llsj, s.d_fhsj, "
-                "s.%1, p.l_xgbz, p.vc_llr, p.d_llsj, p.%2 "
+                "s.%1, p.l_xgbz, p.vc_llr, p.d_llsj, p.%2, s.l_version, p.l_version "
                 "FROM subintr s LEFT JOIN subintr_pending p ON p.l_id = s.l_id WHERE s.l_id = ?")
             .arg(QString::fromLatin1(kValueColumns).replace(", ", ", s."),
                  QString::fromLatin1(kValueColumns).replace(", ", ", p.")),
@@ -127,7 +127,9 @@ std::optional<StoredSetting> fetch(HostDatabase& db, int id)
         s.pendingLlr = q.value(19).toString();
         s.pendingLlsj = q.value(20).toString();
         s.pending = valuesAt(q, 21);
+        s.pendingVersion = q.value(33).toInt();
     }
+    s.version = q.value(32).toInt();
     return s;
 }
 
@@ -135,15 +137,52 @@ std::optional<StoredSetting> fetch(HostDatabase& db, int id)
 
 int InterestSettings::VerifyMode()
 {
+    // A value that is not exactly one of the three modes (a full-width digit, "2 " typed with
+    // a tab, "0") would otherwise read as "no verification": the checker's control would be
+    // switched off by a typing slip. Refuse until an administrator corrects it.
+    const QString raw = m_reference.ParamValue(0, "JCSZ_SUBINTSZSFFH", "3");
+    const QString value = raw.trimmed();
+    if (value == QLatin1String("1") || value == QLatin1String("2") || value == QLatin1String("3"))
+        return value.toInt();
+    throw BusinessError(QString("系统参数 JCSZ_SUBINTSZSFFH（TA申购款计息设置复核方式）的值“%1”无效，"
+                                "应为 1、2 或 3；请系统管理员更正后再操作")
+                            .arg(raw));
+}
+
+QString InterestSettings::StaleVersionText()
+{
+    return QStringLiteral("该设置已被其他操作员修改，您看到的已不是最新内容，请关闭后重新打开该设置再操作");
+}
+
+bool InterestSettings::SameOperator(const QString& stored, int operatorId)
+{
     bool ok = false;
-    const int mode = m_reference.ParamValue(0, "JCSZ_SUBINTSZSFFH", "3").trimmed().toInt(&ok);
-    return ok ? mode : 3;
+    const qlonglong id = stored.trimmed().toLongLong(&ok);
+    return ok && id == operatorId;
 }
 
 QString InterestSettings::operatorName(const QString& id)
 {
-    const QVariant v = m_db.Scalar("SELECT vc_name FROM operators WHERE l_id = ?", {id.toInt()});
-    return v.isValid() ? QString("%1 %2").arg(id, v.toString()) : id;
+    bool ok = false;
+    const int number = id.trimmed().toInt(&ok);
+    const QVariant v = ok ? m_db.Scalar("SELECT vc_name FROM operators WHERE l_id = ?", {number}) : QVariant();
+    return v.isValid() ? QString("%1 %2").arg(number).arg(v.toString()) : id;
+}
+
+void InterestSettings::requireVisibleBook(int op, int book)
+{
+    // One text for a book that does not exist and one the operator may not see, so that book
+    // numbers cannot be probed.
+    if (!m_reference.BookExists(book) || m_operators.BookGrant(op, book) < 0)
+        throw BusinessError(ReferenceData::BookNotFoundText(book));
+}
+
+void InterestSettings::requireVersion(const ParamText& p, const StoredSetting& s)
+{
+    if (!p.Has("version"))
+        return;
+    if (p.Integer("version") != s.CurrentVersion())
+        throw BusinessError(StaleVersionText());
 }
 
 void InterestSettings::requireVerifyFlag(const ParamText& p, bool enabled)
@@ -172,16 +211,19 @@ SettingValues InterestSettings::readValues(const ParamText& p, int book)
     if (v.jgid == QLatin1String(kAllDistributors)) {
         v.jgmc = QString::fromUtf8(kAllDistributorsName);
     } else {
+        // The name kept with the setting is the service's own; JGMC is what the window showed.
         const QString known = m_reference.DistributorName(v.jgid);
         if (known.isNull())
             throw BusinessError(QString("销售商“%1”不存在").arg(v.jgid));
-        v.jgmc = p.Optional("JGMC", known);
+        v.jgmc = known;
     }
 
     const QString zhlx = p.Text("zhlx").trimmed();
     if (zhlx != "1" && zhlx != "2")
         throw BusinessError(QString("账户类型“%1”无效，应为 1（总清算账户）或 2（直销账户）").arg(zhlx));
     v.zhlx = zhlx.toInt();
+    if (v.zhlx == 2 && !v.jgmc.contains(QStringLiteral("直销")))
+        throw BusinessError(QString("销售商“%1”不是直销机构，账户类型只能是总清算账户").arg(v.jgmc));
     v.jxlx = p.Text("jxlx").trimmed();
     if (v.jxlx != "1" && v.jxlx != "2")
         throw BusinessError(QString("计息类型“%1”无效，应为 1（申购）或 2（赎回）").arg(v.jxlx));
@@ -222,12 +264,13 @@ void InterestSettings::checkOverlap(int book, int selfId, const SettingValues& v
                 .arg(stateText(q.value(1).toInt())));
 }
 
-StoredSetting InterestSettings::load(const ParamText& p, const QString& idAttr)
+StoredSetting InterestSettings::load(int op, const ParamText& p, const QString& idAttr)
 {
     const int id = p.Integer(idAttr);
     const int book = p.Integer("ztbh");
     const std::optional<StoredSetting> s = fetch(m_db, id);
-    if (!s || s->book != book)
+    // A setting of a book the operator may not see reads exactly like one that does not exist.
+    if (!s || s->book != book || m_operators.BookGrant(op, book) < 0)
         throw BusinessError(
             QString("未找到编号为 %1 的设置（账套 %2），可能已被其他操作员删除，请刷新后重试")
                 .arg(id)
@@ -239,6 +282,15 @@ void InterestSettings::record(int op, const QString& method, const StoredSetting
                               int book)
 {
     const std::optional<StoredSetting> after = fetch(m_db, id);
+    // Everyone who shaped a pending change is kept beside it until the setting is in force
+    // again, so that none of them can verify it in mode 2.
+    if (after && after->state == StateVerified) {
+        m_db.Run("DELETE FROM subintr_editors WHERE l_id = ?", {id});
+    } else if (after && after->state != StateVoid) {
+        m_db.Run("INSERT INTO subintr_editors (l_id, l_operator) SELECT ?, ? WHERE NOT EXISTS "
+                 "(SELECT 1 FROM subintr_editors WHERE l_id = ? AND l_operator = ?)",
+                 {id, op, id, op});
+    }
     m_db.Run("INSERT INTO history (d_time, l_operator, vc_method, l_id, l_ztbh, vc_before, vc_after) "
              "VALUES (?, ?, ?, ?, ?, ?, ?)",
              {now(), op, method, id, book, before ? QVariant(settingJson(*before)) : QVariant(),
@@ -248,8 +300,7 @@ void InterestSettings::record(int op, const QString& method, const StoredSetting
 int InterestSettings::Add(int op, const ParamText& p)
 {
     const int book = p.Integer("ztbh");
-    if (!m_reference.BookExists(book))
-        throw BusinessError(QString("账套 %1 不存在").arg(book));
+    requireVisibleBook(op, book);
     m_operators.Require(op, book, GrantMaintain);
     const bool enabled = VerifyMode() != 3;
     requireVerifyFlag(p, enabled);
@@ -270,8 +321,9 @@ int InterestSettings::Add(int op, const ParamText& p)
 
 int InterestSettings::Edit(int op, const ParamText& p)
 {
-    const StoredSetting s = load(p, "ID");
+    const StoredSetting s = load(op, p, "ID");
     m_operators.Require(op, s.book, GrantMaintain);
+    requireVersion(p, s);
     const bool enabled = VerifyMode() != 3;
     requireVerifyFlag(p, enabled);
     if (s.state == StateVoid)
@@ -289,9 +341,9 @@ int InterestSettings::Edit(int op, const ParamText& p)
         // Keep the version in force; the change waits beside it.
         QList<QVariant> binds{s.id, StateModified};
         binds += valueBinds(v);
-        binds += {me, now()};
-        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        binds += {me, now(), s.version + 1};
+        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj, l_version) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(QString::fromLatin1(kValueColumns)),
                  binds);
         m_db.Run("UPDATE subintr SET l_state = ? WHERE l_id = ?", {StateModified, s.id});
@@ -300,7 +352,7 @@ int InterestSettings::Edit(int op, const ParamText& p)
         binds += {me, now(), s.id};
         m_db.Run("UPDATE subintr_pending SET d_ksrq = ?, d_jsrq = ?, vc_jgid = ?, vc_jgmc = ?, "
                  "vc_jxlx = ?, l_zhlx = ?, l_jxts = ?, l_njxts = ?, en_nll = ?, vc_jfkm = ?, "
-                 "vc_dfkm = ?, vc_llr = ?, d_llsj = ? WHERE l_id = ?",
+                 "vc_dfkm = ?, vc_llr = ?, d_llsj = ?, l_version = l_version + 1 WHERE l_id = ?",
                  binds);
     } else {
         // Verification off, or a change that is itself still pending (states 0 and 2).
@@ -308,7 +360,7 @@ int InterestSettings::Edit(int op, const ParamText& p)
         binds += {me, now(), s.id};
         m_db.Run("UPDATE subintr SET d_ksrq = ?, d_jsrq = ?, vc_jgid = ?, vc_jgmc = ?, "
                  "vc_jxlx = ?, l_zhlx = ?, l_jxts = ?, l_njxts = ?, en_nll = ?, vc_jfkm = ?, "
-                 "vc_dfkm = ?, vc_llr = ?, d_llsj = ? WHERE l_id = ?",
+                 "vc_dfkm = ?, vc_llr = ?, d_llsj = ?, l_version = l_version + 1 WHERE l_id = ?",
                  binds);
     }
     record(op, "Edit_SUBINTR_Item", &s, s.id, s.book);
@@ -317,8 +369,9 @@ int InterestSettings::Edit(int op, const ParamText& p)
 
 int InterestSettings::Delete(int op, const ParamText& p)
 {
-    const StoredSetting s = load(p, "id");
+    const StoredSetting s = load(op, p, "id");
     m_operators.Require(op, s.book, GrantDelete);
+    requireVersion(p, s);
     const bool enabled = VerifyMode() != 3;
     requireVerifyFlag(p, enabled);
     if (s.state == StateVoid)
@@ -335,9 +388,9 @@ int InterestSettings::Delete(int op, const ParamText& p)
             throw BusinessError("只有已复核的设置才能申请删除");
         QList<QVariant> binds{s.id, StateDeleted};
         binds += valueBinds(s.values);
-        binds += {QString::number(op), now()};
-        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        binds += {QString::number(op), now(), s.version + 1};
+        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj, l_version) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(QString::fromLatin1(kValueColumns)),
                  binds);
         m_db.Run("UPDATE subintr SET l_state = ? WHERE l_id = ?", {StateDeleted, s.id});
@@ -351,30 +404,38 @@ int InterestSettings::Verify(int op, const ParamText& p)
     const int mode = VerifyMode();
     if (mode == 3)
         throw BusinessError("系统未启用复核，无需复核");
-    const StoredSetting s = load(p, "id");
+    const StoredSetting s = load(op, p, "id");
     m_operators.Require(op, s.book, GrantVerify);
+    requireVersion(p, s);
     if (s.state == StateVerified)
         throw BusinessError("该设置已复核，没有待复核的变更");
     if (s.state == StateVoid)
         throw BusinessError("已作废的设置不能复核");
-    const QString maker = s.pendingFlag ? s.pendingLlr : s.llr;
-    if (mode == 2 && maker == QString::number(op))
-        throw BusinessError("您是该设置的最后修改人，不能复核自己的修改，请由其他操作员复核");
+    if (mode == 2) {
+        const QString maker = s.pendingFlag ? s.pendingLlr : s.llr;
+        if (SameOperator(maker, op))
+            throw BusinessError("您是该设置的最后修改人，不能复核自己的修改，请由其他操作员复核");
+        // Re-saving someone else's change unchanged must not make its maker a valid checker:
+        // whoever edited the pending change at any point is one of its makers.
+        if (m_db.Scalar("SELECT 1 FROM subintr_editors WHERE l_id = ? AND l_operator = ?", {s.id, op}).isValid())
+            throw BusinessError("您修改过该设置待复核的内容，不能复核，请由其他操作员复核");
+    }
 
     const QString me = QString::number(op);
     switch (s.state) {
     case StateUnverified:
     case StateAdded:
-        m_db.Run("UPDATE subintr SET l_state = ?, vc_fhr = ?, d_fhsj = ? WHERE l_id = ?",
+        m_db.Run("UPDATE subintr SET l_state = ?, vc_fhr = ?, d_fhsj = ?, l_version = l_version + 1 "
+                 "WHERE l_id = ?",
                  {StateVerified, me, now(), s.id});
         break;
     case StateModified: {
         QList<QVariant> binds = valueBinds(s.pending);
-        binds += {s.pendingLlr, s.pendingLlsj, StateVerified, me, now(), s.id};
+        binds += {s.pendingLlr, s.pendingLlsj, StateVerified, me, now(), s.pendingVersion + 1, s.id};
         m_db.Run("UPDATE subintr SET d_ksrq = ?, d_jsrq = ?, vc_jgid = ?, vc_jgmc = ?, "
                  "vc_jxlx = ?, l_zhlx = ?, l_jxts = ?, l_njxts = ?, en_nll = ?, vc_jfkm = ?, "
-                 "vc_dfkm = ?, vc_llr = ?, d_llsj = ?, l_state = ?, vc_fhr = ?, d_fhsj = ? "
-                 "WHERE l_id = ?",
+                 "vc_dfkm = ?, vc_llr = ?, d_llsj = ?, l_state = ?, vc_fhr = ?, d_fhsj = ?, "
+                 "l_version = ? WHERE l_id = ?",
                  binds);
         m_db.Run("DELETE FROM subintr_pending WHERE l_id = ?", {s.id});
         break;
@@ -393,21 +454,25 @@ int InterestSettings::Undo(int op, const ParamText& p)
 {
     if (VerifyMode() == 3)
         throw BusinessError("系统未启用复核，没有可撤回的变更");
-    const StoredSetting s = load(p, "id");
+    const StoredSetting s = load(op, p, "id");
     m_operators.Require(op, s.book, GrantMaintain);
+    requireVersion(p, s);
     if (s.state == StateVerified)
         throw BusinessError("该设置没有待复核的变更，无需撤回");
     if (s.state == StateVoid)
         throw BusinessError("已作废的设置不能撤回");
     const QString maker = s.pendingFlag ? s.pendingLlr : s.llr;
-    if (maker != QString::number(op))
+    if (!SameOperator(maker, op))
         throw BusinessError(QString("只有提交该变更的操作员（%1）才能撤回").arg(operatorName(maker)));
 
     if (s.state == StateAdded || s.state == StateUnverified) {
         m_db.Run("DELETE FROM subintr WHERE l_id = ?", {s.id});
     } else {
+        // The version goes on rising past the withdrawn one, so that a window still showing the
+        // withdrawn change can never match a later one.
         m_db.Run("DELETE FROM subintr_pending WHERE l_id = ?", {s.id});
-        m_db.Run("UPDATE subintr SET l_state = ? WHERE l_id = ?", {StateVerified, s.id});
+        m_db.Run("UPDATE subintr SET l_state = ?, l_version = ? WHERE l_id = ?",
+                 {StateVerified, s.pendingVersion + 1, s.id});
     }
     record(op, "Undo_SUBINTR_Item", &s, s.id, s.book);
     return 0;
@@ -427,6 +492,9 @@ QList<AnswerTable::Column> settingColumns(bool withVersionFlag)
                        {"state", A::Integer}};
     if (withVersionFlag)
         c.append({"l_xgbz", A::Integer});
+    // The number a change, verification, deletion or withdrawal names to say which version
+    // the operator saw.
+    c.append({"L_VERSION", A::Integer});
     return c;
 }
 
@@ -468,9 +536,7 @@ QStringList InterestSettings::ListColumnNames()
 
 AnswerTable InterestSettings::View(int op, const ParamText& p)
 {
-    const StoredSetting s = load(p, "ID");
-    if (m_operators.BookGrant(op, s.book) < 0)
-        throw BusinessError(QString("您没有账套 %1 的权限").arg(s.book));
+    const StoredSetting s = load(op, p, "ID");
     const bool verify = p.Flag("verify");
     const QString action = p.Optional("Action", "View").trimmed();
     if (action.compare("View", Qt::CaseInsensitive) != 0 && action.compare("Edit", Qt::CaseInsensitive) != 0)
@@ -483,22 +549,25 @@ AnswerTable InterestSettings::View(int op, const ParamText& p)
         return std::make_pair(m_reference.SubjectName(s.book, v.jfkm), m_reference.SubjectName(s.book, v.dfkm));
     };
     AnswerTable t(settingColumns(true));
-    auto add = [&](const SettingValues& v, const QString& llr, int flag) {
+    auto add = [&](const SettingValues& v, const QString& llr, int flag, int version) {
         const auto [jf, df] = names(v);
         QList<Variant> row = settingRow(s, v, llr, jf, df);
         row.append(Variant(flag));
+        row.append(Variant(version));
         t.AddRow(std::move(row));
     };
     const int ownFlag = (s.state == StateAdded || s.state == StateUnverified) ? 2
                         : s.state == StateVoid                                ? 0
                                                                               : 1;
+    // The pending row carries its own version, the last verified row the one it was put in
+    // force with; a single row stands for the whole setting.
     if (verify && s.pendingFlag == StateModified) {
-        add(s.pending, s.pendingLlr, 3);
-        add(s.values, s.llr, 1);
+        add(s.pending, s.pendingLlr, 3, s.pendingVersion);
+        add(s.values, s.llr, 1, s.version);
     } else if (verify && s.pendingFlag == StateDeleted) {
-        add(s.values, s.pendingLlr, 4);
+        add(s.values, s.pendingLlr, 4, s.pendingVersion);
     } else {
-        add(s.values, s.llr, ownFlag);
+        add(s.values, s.llr, ownFlag, s.CurrentVersion());
     }
     return t;
 }
@@ -508,25 +577,28 @@ AnswerTable InterestSettings::List(int op, const ParamText& p)
     const int book = p.Integer("ztbh");
     const QDate date = p.Date("date");
     const bool verify = p.Flag("verify");
-    if (!m_reference.BookExists(book))
-        throw BusinessError(QString("账套 %1 不存在").arg(book));
-    if (m_operators.BookGrant(op, book) < 0)
-        throw BusinessError(QString("您没有账套 %1 的权限").arg(book));
+    requireVisibleBook(op, book);
 
     // With verification on, a pending modification shows its new values and every pending
-    // change its maker; with it off, the version in force.
-    const QString usePending = verify ? "p.l_xgbz = 3" : "0";
-    const QString useMaker = verify ? "p.l_id IS NOT NULL" : "0";
+    // change its maker; with it off, the version in force. A pending modification whose period
+    // does not cover the date gives way to the version in force when that one does, so the
+    // setting in force on the date is never hidden behind a change not yet verified.
+    const QString covers = "%1.d_ksrq <= d.d AND (%1.d_jsrq IS NULL OR %1.d_jsrq >= d.d)";
+    const QString usePending = verify ? QString("p.l_xgbz = 3 AND ((%1) OR NOT (%2))")
+                                            .arg(covers.arg("p"), covers.arg("s"))
+                                      : QString("1 = 0");
+    const QString useMaker = verify ? "p.l_id IS NOT NULL" : "1 = 0";
     QString shown;
     for (const QString& c : QString::fromLatin1(kValueColumns).split(", "))
         shown += QString("CASE WHEN %1 THEN p.%2 ELSE s.%2 END AS %2, ").arg(usePending, c);
     const QString sql = QString(
-        "WITH shown AS (SELECT s.l_id, s.l_ztbh, s.l_state, %1"
-        " CASE WHEN %2 THEN p.vc_llr ELSE s.vc_llr END AS vc_llr, s.vc_fhr"
-        " FROM subintr s LEFT JOIN subintr_pending p ON p.l_id = s.l_id WHERE s.l_ztbh = ?) "
+        "WITH d (d) AS (SELECT ?), shown AS (SELECT s.l_id, s.l_ztbh, s.l_state, %1"
+        " CASE WHEN %2 THEN p.vc_llr ELSE s.vc_llr END AS vc_llr, s.vc_fhr,"
+        " COALESCE(p.l_version, s.l_version) AS l_version"
+        " FROM subintr s LEFT JOIN subintr_pending p ON p.l_id = s.l_id CROSS JOIN d WHERE s.l_ztbh = ?) "
         "SELECT l_id, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, l_jxts, l_njxts, en_nll,"
-        " vc_jfkm, vc_dfkm, vc_llr, vc_fhr, l_state FROM shown"
-        " WHERE d_jsrq IS NULL OR d_jsrq >= ? ORDER BY l_id").arg(shown, useMaker);
+        " vc_jfkm, vc_dfkm, vc_llr, vc_fhr, l_state, l_version FROM shown CROSS JOIN d"
+        " WHERE shown.d_jsrq IS NULL OR shown.d_jsrq >= d.d ORDER BY l_id").arg(shown, useMaker);
 
     // A book has few subjects: their names come from a table in memory, not a join per row.
     QHash<QString, QString> subjectNames;
@@ -537,8 +609,9 @@ AnswerTable InterestSettings::List(int op, const ParamText& p)
     }
 
     AnswerTable t(settingColumns(false));
-    QSqlQuery q = m_db.Run(sql, {book, isoDate(date)});
-    enum { cId, cKsrq, cJsrq, cJgid, cJgmc, cJxlx, cZhlx, cJxts, cNjxts, cNll, cJfkm, cDfkm, cLlr, cFhr, cState };
+    QSqlQuery q = m_db.Run(sql, {isoDate(date), book});
+    enum { cId, cKsrq, cJsrq, cJgid, cJgmc, cJxlx, cZhlx, cJxts, cNjxts, cNll, cJfkm, cDfkm, cLlr, cFhr, cState,
+           cVersion };
     auto text = [&](int row, int col, int field) {
         const QVariant v = q.value(field);
         if (v.isNull())
@@ -578,6 +651,7 @@ AnswerTable InterestSettings::List(int op, const ParamText& p)
         text(r, 16, cLlr);
         text(r, 17, cFhr);
         t.SetInt(r, 18, q.value(cState).toInt());
+        t.SetInt(r, 19, q.value(cVersion).toInt());
     }
     return t;
 }

@@ -21,7 +21,7 @@ struct SettingValues {
     QDate begin;
     QDate end;          // null: open-ended
     QString jgid;       // distributor code or "ALL"
-    QString jgmc;       // distributor name as the operator saw it
+    QString jgmc;       // the service's own name of the distributor
     QString jxlx;       // "1" 申购, "2" 赎回
     int zhlx = 1;       // 1 总清算账户, 2 直销账户
     int jxts = 0;
@@ -40,6 +40,11 @@ struct StoredSetting {
     int pendingFlag = 0;     // 3 pending modification, 4 pending deletion, 0 none
     SettingValues pending;
     QString pendingLlr, pendingLlsj;
+    int version = 0;         // of the verified (or not yet verified) row
+    int pendingVersion = 0;  // of the pending version, 0 when there is none
+    // What a message that names a version is compared with: the pending version's own number
+    // while there is one, else the row's.
+    int CurrentVersion() const { return pendingFlag ? pendingVersion : version; }
 };
 
 class InterestSettings {
@@ -55,9 +60,15 @@ public:
     int Delete(int op, const ParamText& p);          // Del_SUBINTR_Item
     int Undo(int op, const ParamText& p);            // Undo_SUBINTR_Item
 
-    // JCSZ_SUBINTSZSFFH of fund 0: 3 no verification, 1 anyone with the right may verify,
-    // 2 the last modifier may not verify his own change, others verification without condition.
+    // JCSZ_SUBINTSZSFFH of fund 0: 3 no verification (also when the parameter is missing),
+    // 1 anyone with the right may verify, 2 nobody who edited the pending change may verify it.
+    // Any other stored value is refused (BusinessError) rather than read as "off".
     int VerifyMode();
+
+    // The refusal of a message whose version is no longer the setting's.
+    static QString StaleVersionText();
+    // Operator ids are stored as text; "03" and "3" are the same operator.
+    static bool SameOperator(const QString& stored, int operatorId);
 
     static QStringList ListColumnNames();
 
@@ -65,7 +76,9 @@ private:
     SettingValues readValues(const ParamText& p, int book);
     void requireVerifyFlag(const ParamText& p, bool enabled);
     void checkOverlap(int book, int selfId, const SettingValues& v);
-    StoredSetting load(const ParamText& p, const QString& idAttr);
+    StoredSetting load(int op, const ParamText& p, const QString& idAttr);
+    void requireVersion(const ParamText& p, const StoredSetting& s);
+    void requireVisibleBook(int op, int book);
     void record(int op, const QString& method, const StoredSetting* before, int id, int book);
     QString operatorName(const QString& id);
 

@@ -6,6 +6,7 @@
 
 #include "BusinessError.h"
 #include "HostDatabase.h"
+#include "ReferenceData.h"
 
 QList<OperatorInfo> OperatorDirectory::Operators()
 {
@@ -99,7 +100,7 @@ void OperatorDirectory::Require(int operatorId, int book, GrantBit bit)
 {
     const int grant = BookGrant(operatorId, book);
     if (grant < 0)
-        throw BusinessError(QString("您没有账套 %1 的权限").arg(book));
+        throw BusinessError(ReferenceData::BookNotFoundText(book));
     if ((grant & bit) == 0) {
         const char* what = bit == GrantMaintain ? "维护" : bit == GrantDelete ? "删除" : "复核";
         throw BusinessError(QString("您没有账套 %1 的%2权限").arg(book).arg(QString::fromUtf8(what)));

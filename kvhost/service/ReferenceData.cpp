@@ -23,10 +23,15 @@ int bookNumber(const ParamText& p, const QString& name)
 }
 } // namespace
 
+QString ReferenceData::BookNotFoundText(int book)
+{
+    return QString("账套 %1 不存在或您没有该账套的权限").arg(book);
+}
+
 void ReferenceData::requireVisible(int operatorId, int book)
 {
-    if (m_operators.BookGrant(operatorId, book) < 0)
-        throw BusinessError(QString("您没有账套 %1 的权限").arg(book));
+    if (!BookExists(book) || m_operators.BookGrant(operatorId, book) < 0)
+        throw BusinessError(BookNotFoundText(book));
 }
 
 bool ReferenceData::BookExists(int book)
@@ -83,10 +88,8 @@ AnswerTable ReferenceData::BookName(int operatorId, const ParamText& p)
 {
     const int book = bookNumber(p, "ZTBH");
     AnswerTable t({{"l_id", AnswerTable::Integer}, {"vc_name", AnswerTable::Text}});
-    const QVariant name = m_db.Scalar("SELECT vc_name FROM books WHERE l_id = ?", {book});
-    if (!name.isValid())
-        throw BusinessError(QString("账套 %1 不存在").arg(book));
     requireVisible(operatorId, book);
+    const QVariant name = m_db.Scalar("SELECT vc_name FROM books WHERE l_id = ?", {book});
     t.AddRow({Variant(book), Variant(name.toString())});
     return t;
 }
@@ -95,8 +98,6 @@ AnswerTable ReferenceData::LeafSubjects(int operatorId, const ParamText& p)
 {
     const int book = bookNumber(p, "FundID");
     const QString business = p.Optional("YWLB", QString::fromLatin1(kInterestBusiness)).trimmed();
-    if (!BookExists(book))
-        throw BusinessError(QString("账套 %1 不存在").arg(book));
     requireVisible(operatorId, book);
     AnswerTable t({{"l_jdfx", AnswerTable::Integer},
                    {"vc_name", AnswerTable::Text},
@@ -144,12 +145,15 @@ AnswerTable ReferenceData::Dictionary(int operatorId, const ParamText& p)
         return t;
     }
     if (name == "用户账套" || name == "基金账套" || name == "管理账套") {
-        // 用户账套: the books the operator may see; the others: books of that kind.
+        // 用户账套: the books the operator may see; the others: those of them of that kind. A
+        // book without a rights entry is invisible in every list.
         QSqlQuery q = name == "用户账套"
             ? m_db.Run("SELECT b.l_id, b.vc_name FROM books b JOIN book_rights r "
                        "ON r.l_ztbh = b.l_id AND r.l_operator = ? ORDER BY b.l_id",
                        {operatorId})
-            : m_db.Run("SELECT l_id, vc_name FROM books WHERE vc_type = ? ORDER BY l_id", {name});
+            : m_db.Run("SELECT b.l_id, b.vc_name FROM books b JOIN book_rights r "
+                       "ON r.l_ztbh = b.l_id AND r.l_operator = ? WHERE b.vc_type = ? ORDER BY b.l_id",
+                       {operatorId, name});
         while (q.next())
             t.AddRow({Variant(q.value(0).toString()), Variant(q.value(1).toString())});
         return t;

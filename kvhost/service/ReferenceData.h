@@ -26,6 +26,8 @@ public:
     // The stored value of a system parameter, or fallback when there is none.
     QString ParamValue(int fundId, const QString& name, const QString& fallback);
     bool BookExists(int book);
+    // The one refusal for a book that does not exist and a book the operator may not see.
+    static QString BookNotFoundText(int book);
     QString DistributorName(const QString& code); // null QString when unknown
     // The subject's name when it is a leaf subject of the book on that side (1 debit, 2 credit)
     // for interest business (2005); a null QString otherwise.

@@ -14,6 +14,7 @@
 #include "EditMenu.h"
 #include "RowsetBuilder.h"
 #include "kvComboBoxValueEn.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -516,5 +517,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_kvComboBoxValueEn)
+KV_TEST_MAIN(tst_kvComboBoxValueEn)
 #include "tst_kvcomboboxvalueen.moc"

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "kvComboBoxValueEn.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -345,5 +346,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_kvComboBoxValueW)
+KV_TEST_MAIN(tst_kvComboBoxValueW)
 #include "tst_kvcomboboxvaluew.moc"

@@ -16,6 +16,7 @@
 #include "RowsetBuilder.h"
 #include "kvCalendar.h"
 #include "kvComboBox.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -412,5 +413,5 @@ void TestBaseDlgForm::okWithoutHandlerStaysOpenCancelCloses()
     QVERIFY(ok.Closed());
 }
 
-QTEST_MAIN(TestBaseDlgForm)
+KV_TEST_MAIN(TestBaseDlgForm)
 #include "tst_base_dlgform.moc"

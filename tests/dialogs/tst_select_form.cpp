@@ -14,6 +14,7 @@
 #include "kvComboBox.h"
 #include "kvIniFile.h"
 #include "kvPubUtils.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -311,5 +312,5 @@ void TestSelectForm::settingsFileIsNeverCreatedAndCancelWritesNothing()
     QCOMPARE(TkvIniFile(m_ini).Text(), before);
 }
 
-QTEST_MAIN(TestSelectForm)
+KV_TEST_MAIN(TestSelectForm)
 #include "tst_select_form.moc"

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include "TestMain.h"
 
 namespace {
 QList<QList<Variant>> Entries(int n)
@@ -324,5 +325,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_kvPubUtils)
+KV_TEST_MAIN(tst_kvPubUtils)
 #include "tst_kvPubUtils.moc"

@@ -13,6 +13,7 @@
 #include "ModalDriver.h"
 #include "RowsetBuilder.h"
 #include "ScriptedHost.h"
+#include "TestMain.h"
 
 namespace {
 using FillFn = int (*)(const char16_t*, TStrings*, TStrings*);
@@ -160,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_hostlibs)
+KV_TEST_MAIN(tst_hostlibs)
 #include "tst_hostlibs.moc"

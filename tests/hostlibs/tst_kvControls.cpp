@@ -7,6 +7,7 @@
 #include "DateUtils.h"
 #include "kvCalendar.h"
 #include "kvComboBox.h"
+#include "TestMain.h"
 
 class tst_kvControls : public QObject {
     Q_OBJECT
@@ -229,5 +230,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_kvControls)
+KV_TEST_MAIN(tst_kvControls)
 #include "tst_kvControls.moc"

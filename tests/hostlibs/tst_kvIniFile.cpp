@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "kvIniFile.h"
+#include "TestMain.h"
 
 namespace {
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -209,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_kvIniFile)
+KV_TEST_MAIN(tst_kvIniFile)
 #include "tst_kvIniFile.moc"

@@ -15,6 +15,7 @@
 #include "psADOData.h"
 
 #include <stdexcept>
+#include "TestMain.h"
 
 class tst_kvplLib : public QObject {
     Q_OBJECT
@@ -246,5 +247,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_kvplLib)
+KV_TEST_MAIN(tst_kvplLib)
 #include "tst_kvplLib.moc"

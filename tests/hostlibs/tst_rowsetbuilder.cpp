@@ -6,6 +6,7 @@
 #include "Dllinterface.h"
 #include "Recordset.h"
 #include "RowsetBuilder.h"
+#include "TestMain.h"
 
 class tst_rowsetbuilder : public QObject {
     Q_OBJECT
@@ -51,5 +52,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_rowsetbuilder)
+KV_TEST_MAIN(tst_rowsetbuilder)
 #include "tst_rowsetbuilder.moc"

@@ -1,5 +1,6 @@
 // The control library's message box and small utilities.
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -10,6 +11,7 @@
 #include "MsgBoxResponder.h"
 #include "kvMsgBox.h"
 #include "ruZevUtils.h"
+#include "TestMain.h"
 
 class tst_ruZev : public QObject {
     Q_OBJECT
@@ -35,7 +37,7 @@ private slots:
         QFETCH(int, icon);
         QFETCH(int, buttons);
         QFETCH(int, answer);
-        int seenIcon = -1, seenButtons = -1;
+        int seenIcon = -1, seenButtons = -1, seenFormat = -1;
         QString seenText, seenTitle;
         ModalDriver driver([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -44,6 +46,8 @@ private slots:
             seenButtons = box->buttons().size();
             seenText = box->text();
             seenTitle = box->windowTitle();
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+                seenFormat = label->textFormat();
             if (press == "default")
                 box->defaultButton()->click();
             else if (press == "escape")
@@ -57,6 +61,48 @@ private slots:
         QCOMPARE(seenButtons, buttons);
         QCOMPARE(seenText, QString("确定删除吗？"));
         QCOMPARE(seenTitle, QString("删除"));
+        QCOMPARE(seenFormat, int(Qt::PlainText)); // the label renders the text, not markup
+    }
+
+    // A host's error text is shown as it stands: tags stay visible text, the line break
+    // breaks the line, and an image tag loads nothing. The label is measured as it renders.
+    void msgBoxShowsTextAsItStands_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("bold tag and line break") << QStringLiteral("销售商“<b>甲</b>”不存在\n请先维护销售商") << 2;
+        QTest::newRow("image tag") << QStringLiteral("<img src=\"/tmp/x.png\" width=400 height=300>") << 1;
+        QTest::newRow("entity") << QStringLiteral("A &amp; B &lt;c&gt;") << 1;
+    }
+    void msgBoxShowsTextAsItStands()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QSize rendered;
+        int format = -1;
+        QString shown;
+        QFont font;
+        ModalDriver driver([&](QWidget* w) {
+            auto* label = w->findChild<QLabel*>("qt_msgbox_label");
+            QVERIFY(label);
+            format = label->textFormat();
+            shown = label->text();
+            font = label->font();
+            rendered = label->sizeHint();
+            static_cast<QMessageBox*>(w)->defaultButton()->click();
+        });
+        kvMsgBox(text, "错误", 16);
+        QVERIFY(driver.Closed());
+        QCOMPARE(format, int(Qt::PlainText));
+        QCOMPARE(shown, text);
+        // Every character of every line takes room on the screen, one text line per line.
+        const QFontMetrics fm(font);
+        int widest = 0;
+        for (const QString& line : text.split('\n'))
+            widest = qMax(widest, fm.horizontalAdvance(line));
+        QVERIFY2(rendered.width() >= widest, qPrintable(QString("%1 < %2").arg(rendered.width()).arg(widest)));
+        QVERIFY2(rendered.height() >= lines * fm.height() && rendered.height() < (lines + 1) * fm.lineSpacing(),
+                 qPrintable(QString::number(rendered.height())));
     }
 
     // The responder sees every box, answers from its queue and restores the hook it replaced.
@@ -222,5 +268,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ruZev)
+KV_TEST_MAIN(tst_ruZev)
 #include "tst_ruZev.moc"

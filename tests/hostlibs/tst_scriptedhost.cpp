@@ -3,6 +3,7 @@
 
 #include "Dllinterface.h"
 #include "ScriptedHost.h"
+#include "TestMain.h"
 
 class tst_scriptedhost : public QObject {
     Q_OBJECT
@@ -41,5 +42,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_scriptedhost)
+KV_TEST_MAIN(tst_scriptedhost)
 #include "tst_scriptedhost.moc"

@@ -7,6 +7,7 @@
 #include "Classes.h"
 #include "Dllinterface.h"
 #include "HostFixture.h"
+#include "TestMain.h"
 
 class tst_HostLibraries : public QObject {
     Q_OBJECT
@@ -79,5 +80,5 @@ void tst_HostLibraries::dictionaryAndDateThroughKvCommon()
     QVERIFY(qAbs(date() - now) < 1.0 / 1440);
 }
 
-QTEST_MAIN(tst_HostLibraries)
+KV_TEST_MAIN(tst_HostLibraries)
 #include "tst_hostlibraries.moc"

@@ -11,6 +11,7 @@
 #include "HostCommandLine.h"
 #include "HostFixture.h"
 #include "InterestSettings.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ private slots:
     void verifyRacesUndo();
     void overlappingAddsRace();
     void processesRaceOnOneFile();
+    void sixteenEditsOfOneVersion();
     void options_data();
     void options();
     void callExitStatus();
@@ -147,6 +149,43 @@ void tst_HostRace::processesRaceOnOneFile()
         QVERIFY(f.Call(kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", id, 5, 0)).ok());
         f.SetMode(2);
     }
+}
+
+void tst_HostRace::sixteenEditsOfOneVersion()
+{
+    // Sixteen makers saw version 2 of one setting and save their own rate at once: exactly one
+    // change is kept, every other is told the setting changed, none is silently overwritten.
+    if (!QFile::exists(kvhostPath()))
+        QSKIP("kvhost is not built beside the tests");
+    HostFixture f(2);
+    const int id = f.AddSetting(kMaker);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    const int historyBefore = f.Count("history");
+    std::vector<std::unique_ptr<QProcess>> makers;
+    for (int i = 0; i < 16; ++i) {
+        const QString message = HostFixture::SaveMessage(id, true, {{"nll", QString("%1.25").arg(i + 1)}})
+                                    .replace("/>", "version=\"2\" />");
+        makers.push_back(std::make_unique<QProcess>());
+        makers.back()->start(kvhostPath(), {"--db", f.DatabasePath(), "--user", "1", "--call", "Edit_SUBINTR_Item",
+                                            "--params", message});
+    }
+    int wins = 0, winner = -1;
+    for (int i = 0; i < 16; ++i) {
+        QProcess& p = *makers[i];
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() == 0) {
+            ++wins;
+            winner = i;
+        } else {
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY2(err.contains(InterestSettings::StaleVersionText()), qPrintable(err));
+        }
+    }
+    QCOMPARE(wins, 1);
+    QCOMPARE(f.Count("history"), historyBefore + 1);
+    QCOMPARE(f.Service().Database().Scalar("SELECT en_nll FROM subintr_pending WHERE l_id = ?", {id}).toDouble(),
+             winner + 1.25);
 }
 
 void tst_HostRace::options_data()
@@ -252,5 +291,5 @@ void tst_HostRace::callExitStatus()
     QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
 }
 
-QTEST_MAIN(tst_HostRace)
+KV_TEST_MAIN(tst_HostRace)
 #include "tst_hostrace.moc"

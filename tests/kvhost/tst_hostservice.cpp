@@ -14,6 +14,7 @@
 #include "InterestSettings.h"
 #include "OperatorDirectory.h"
 #include "ReferenceData.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -72,6 +73,20 @@ int settingInState(HostFixture& f, int state, QMap<QString, QString> fields = {}
 
 Variant field(const RecordsetPtr& rs, const char* name) { return rs->Value(QString::fromLatin1(name)); }
 
+// The version a message has to name now: the pending version's while there is one.
+int currentVersion(HostFixture& f, int id)
+{
+    return f.Service().Database().Scalar("SELECT COALESCE(p.l_version, s.l_version) FROM subintr s "
+                                         "LEFT JOIN subintr_pending p ON p.l_id = s.l_id WHERE s.l_id = ?", {id}).toInt();
+}
+
+// A key message with a version attribute.
+QString versioned(const QString& key, int version)
+{
+    QString text = key;
+    return text.replace("/>", QString(" version=\"%1\"/>").arg(version));
+}
+
 } // namespace
 
 class tst_HostService : public QObject {
@@ -100,6 +115,19 @@ private slots:
     void logInChecksSaltedHash();
     void hostServicesForLibraries();
     void schemaAndDemoData();
+
+    void verificationByProxyIsRefused();
+    void versionsInAnswers();
+    void staleVersionChangesNothing_data();
+    void staleVersionChangesNothing();
+    void versionsNeverRepeat();
+    void unknownVerifyModeIsRefused_data();
+    void unknownVerifyModeIsRefused();
+    void operatorIdsCompareAsNumbers();
+    void directSalesAccountOnlyForDirectSales();
+    void storedNamesAreTheServicesOwn();
+    void invisibleReadsLikeMissing();
+    void listShowsWhatIsInForce();
 };
 
 void tst_HostService::workflow_data()
@@ -364,12 +392,12 @@ void tst_HostService::refusals_data()
     QTest::newRow("checker cannot add") << 2 << kChecker << add << save({}) << "维护权限";
     QTest::newRow("maker cannot verify") << 2 << kMaker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "复核权限";
     QTest::newRow("checker cannot delete") << 2 << kChecker << "Del_SUBINTR_Item" << "<Params verify=\"1\" id=\"%S\" ztbh=\"5\"/>" << "删除权限";
-    QTest::newRow("invisible book") << 2 << kMaker << add << save({{"ztbh", "6"}}) << "没有账套 6 的权限";
-    QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "没有账套 6";
+    QTest::newRow("invisible book") << 2 << kMaker << add << save({{"ztbh", "6"}}) << "账套 6 不存在或您没有该账套的权限";
+    QTest::newRow("invisible book list") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"6\" date=\"20240101\" verify=\"1\"/>" << "账套 6 不存在或您没有该账套的权限";
     QTest::newRow("only the maker withdraws") << 2 << kSupervisor << "Undo_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "只有提交该变更的操作员（1 制单员）才能撤回";
     QTest::newRow("mode 2: own change") << 2 << kSupervisor << "Verify_SUBINTR_Item" << "<Params id=\"%Q\" ztbh=\"5\"/>" << "不能复核自己的修改";
-    QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "您没有账套 6 的权限";
-    QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "您没有账套 6 的权限";
+    QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "账套 6 不存在或您没有该账套的权限";
+    QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "账套 6 不存在或您没有该账套的权限";
     QTest::newRow("overlaps a setting in force") << 2 << kMaker << add << save({{"begin", "2024-06-01"}, {"end", "2024-06-30"}}) << "期间重叠";
     QTest::newRow("overlaps open-ended") << 2 << kMaker << add << save({{"jgid", "D2"}, {"begin", "2023-01-01"}, {"end", "2030-01-01"}}) << "期间重叠";
     QTest::newRow("overlaps a pending version") << 2 << kMaker << add << save({{"jgid", "D1"}, {"begin", "2026-01-01"}}) << "期间重叠";
@@ -472,10 +500,6 @@ void tst_HostService::modeOneLetsTheModifierVerify()
     const Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(f.State(id), int(StateVerified));
-    // Any mode other than 1, 2 and 3 verifies without a condition on the modifier, too.
-    f.SetMode(7);
-    const int other = f.AddSetting(kSupervisor, {{"jgid", "D1"}});
-    QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5)).ok());
 }
 
 void tst_HostService::modeTwoJudgesTheLastModifier()
@@ -496,9 +520,13 @@ void tst_HostService::modeTwoJudgesTheLastModifier()
     r = f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", byMaker, 5));
     QVERIFY(r.error.contains("只有提交该变更的操作员（3 主管）才能撤回"));
 
+    // The supervisor added it and the maker changed it since: neither may verify, the
+    // checker who touched none of it may.
     const int bySupervisor = f.AddSetting(kSupervisor, {{"jgid", "D2"}});
     QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(bySupervisor, true, {{"jgid", "D2"}, {"nll", "2"}})).ok());
     r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", bySupervisor, 5));
+    QVERIFY(r.error.contains("您修改过该设置待复核的内容，不能复核"));
+    r = f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", bySupervisor, 5));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(f.State(bySupervisor), int(StateVerified));
     QCOMPARE(inForceRate(f, bySupervisor), 2.0);
@@ -697,9 +725,14 @@ void tst_HostService::referenceAnswers()
     rs = rows("Get_Dictionary", "<Param Name=\"用户账套\"/>");
     QVERIFY(rs);
     QCOMPARE(texts(rs, "vc_code"), QStringList({"5"}));
+    // Book 6 has no rights entry of the maker: no list names it.
     rs = rows("Get_Dictionary", "<Param Name=\"管理账套\"/>");
     QVERIFY(rs);
-    QCOMPARE(texts(rs, "vc_code"), QStringList({"5", "6"}));
+    QCOMPARE(texts(rs, "vc_code"), QStringList({"5"}));
+    f.Service().SetCurrentUser(kSupervisor);
+    QString all, error;
+    QVERIFY(f.Service().BusinessMethod("Get_Dictionary", "<Param Name=\"管理账套\"/>", all, error, true) >= 0);
+    QCOMPARE(texts(HostFixture::Rows(all), "vc_code"), QStringList({"5", "6"}));
     const Reply unknown = f.Call(kMaker, "Get_Dictionary", "<Param Name=\"没有的字典\"/>");
     QVERIFY(!unknown.ok());
     QVERIFY(unknown.error.contains("字典“没有的字典”不存在"));
@@ -806,5 +839,316 @@ void tst_HostService::schemaAndDemoData()
     QVERIFY(refused);
 }
 
-QTEST_MAIN(tst_HostService)
+void tst_HostService::verificationByProxyIsRefused()
+{
+    // Operator 1 re-saves operator 3's pending change unchanged, making himself its last
+    // modifier; operator 3 must still not verify his own values.
+    HostFixture f(2);
+    const int id = f.AddSetting(kSupervisor);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "9.5"}})).ok());
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "9.5"}})).ok());
+    const QString before = snapshot(f);
+    Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.contains("您修改过该设置待复核的内容，不能复核"), qPrintable(r.error));
+    QCOMPARE(snapshot(f), before);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QCOMPARE(inForceRate(f, id), 9.5);
+
+    // Once in force the makers are forgotten: the next change, by operator 1 alone, may be
+    // verified by operator 3. A withdrawn change forgets its makers too.
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "3"}})).ok());
+    QVERIFY(f.Call(kSupervisor, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "4"}})).ok());
+    r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(inForceRate(f, id), 4.0);
+    QCOMPARE(f.Count("subintr_editors"), 0);
+
+    // Mode 1 lets anyone with the right verify.
+    f.SetMode(1);
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "5"}})).ok());
+    QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+}
+
+void tst_HostService::versionsInAnswers()
+{
+    HostFixture f(2);
+    const int id = settingInState(f, StateModified);
+    QVERIFY(id > 0);
+    // Added (1), verified (2), modified: the pending version is 3, the row in force keeps 2.
+    RecordsetPtr rs = f.View(kChecker, id, true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 2);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "l_xgbz").ToInt(), 3);
+    QCOMPARE(field(rs, "L_VERSION").Type(), VarType::Integer);
+    QCOMPARE(field(rs, "L_VERSION").ToInt(), 3);
+    rs->MoveNext();
+    QCOMPARE(field(rs, "l_xgbz").ToInt(), 1);
+    QCOMPARE(field(rs, "L_VERSION").ToInt(), 2);
+
+    const int added = settingInState(f, StateAdded, {{"jgid", "D1"}});
+    rs = f.List(kChecker, 5, "20240101", true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 2);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        QCOMPARE(field(rs, "L_VERSION").Type(), VarType::Integer);
+        QCOMPARE(field(rs, "L_VERSION").ToInt(), field(rs, "L_ID").ToInt() == added ? 1 : 3);
+    }
+
+    // Each change raises it; the version shown is the one that is accepted.
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "2.75"}}) .replace("/>", "version=\"3\" />")).ok());
+    QCOMPARE(currentVersion(f, id), 4);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", versioned(HostFixture::Key("Params", id, 5), 4)).ok());
+    QCOMPARE(currentVersion(f, id), 5);
+    rs = f.View(kChecker, id, false);
+    QVERIFY(rs);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "L_VERSION").ToInt(), 5);
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 2.75);
+}
+
+void tst_HostService::staleVersionChangesNothing_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("user");
+    QTest::newRow("edit") << int(StateVerified) << "Edit_SUBINTR_Item" << kMaker;
+    QTest::newRow("edit pending") << int(StateModified) << "Edit_SUBINTR_Item" << kMaker;
+    QTest::newRow("verify") << int(StateModified) << "Verify_SUBINTR_Item" << kChecker;
+    QTest::newRow("verify addition") << int(StateAdded) << "Verify_SUBINTR_Item" << kChecker;
+    QTest::newRow("delete") << int(StateVerified) << "Del_SUBINTR_Item" << kMaker;
+    QTest::newRow("undo") << int(StateDeleted) << "Undo_SUBINTR_Item" << kMaker;
+}
+
+void tst_HostService::staleVersionChangesNothing()
+{
+    // The checker saw 2.5 %; the maker then saved 99.99 %. Whatever the checker (or another
+    // maker) sends naming the version he saw is refused.
+    QFETCH(int, state);
+    QFETCH(QString, method);
+    QFETCH(int, user);
+    HostFixture f(2);
+    const int id = settingInState(f, state);
+    QVERIFY(id > 0);
+    const int seen = currentVersion(f, id);
+    if (state == StateVerified || state == StateModified || state == StateAdded)
+        QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "99.99"}})).ok());
+    else
+        QVERIFY(f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok()
+                && f.Call(kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", id, 5, 1)).ok());
+    QVERIFY(currentVersion(f, id) > seen);
+
+    const QString message = method == "Edit_SUBINTR_Item"
+        ? HostFixture::SaveMessage(id, true, {{"nll", "1.25"}}).replace("/>", QString("version=\"%1\" />").arg(seen))
+        : versioned(HostFixture::Key("Params", id, 5, method == "Del_SUBINTR_Item" ? 1 : -1), seen);
+    const QString before = snapshot(f);
+    const Reply r = f.Call(user, method, message);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error, InterestSettings::StaleVersionText());
+    QVERIFY(r.error.contains("已被其他操作员修改") && r.error.contains("重新打开"));
+    QCOMPARE(snapshot(f), before);
+
+    // The version he sees now goes through; a text that is no number is refused.
+    const QString now = QString("version=\"%1\"").arg(currentVersion(f, id));
+    QString fresh = QString(message).replace(QString("version=\"%1\"").arg(seen), now);
+    if (method == "Del_SUBINTR_Item")
+        fresh = versioned(HostFixture::Key("Params", id, 5, 1), currentVersion(f, id));
+    const Reply bad = f.Call(user, method, QString(fresh).replace(now, "version=\"x\""));
+    QVERIFY(bad.error.contains("参数 version 的值“x”不是整数"));
+    if (method == "Del_SUBINTR_Item" && state == StateVerified) {
+        // The maker's edit made it a pending change: nothing to delete, but not stale either.
+        const Reply r2 = f.Call(user, method, fresh);
+        QVERIFY2(r2.error.contains("请先复核或撤回"), qPrintable(r2.error));
+    } else {
+        const Reply r2 = f.Call(user, method, fresh);
+        QVERIFY2(r2.ok(), qPrintable(r2.error));
+    }
+}
+
+void tst_HostService::versionsNeverRepeat()
+{
+    // Withdrawing a change must not bring back a version number a window may still show.
+    HostFixture f(2);
+    const int id = settingInState(f, StateModified); // pending version 3
+    QCOMPARE(currentVersion(f, id), 3);
+    QVERIFY(f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    QCOMPARE(currentVersion(f, id), 4);
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "99.99"}})).ok());
+    QCOMPARE(currentVersion(f, id), 5);
+    const Reply r = f.Call(kChecker, "Verify_SUBINTR_Item", versioned(HostFixture::Key("Params", id, 5), 3));
+    QCOMPARE(r.error, InterestSettings::StaleVersionText());
+    QCOMPARE(inForceRate(f, id), 1.5);
+}
+
+void tst_HostService::unknownVerifyModeIsRefused_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("full-width 2") << "２";
+    QTest::newRow("7") << "7";
+    QTest::newRow("0") << "0";
+    QTest::newRow("empty") << "";
+    QTest::newRow("2.0") << "2.0";
+    QTest::newRow("word") << "on";
+}
+
+void tst_HostService::unknownVerifyModeIsRefused()
+{
+    // A mode the service does not know must not read as "no verification".
+    QFETCH(QString, value);
+    HostFixture f(2);
+    const int pending = settingInState(f, StateModified);
+    QVERIFY(pending > 0);
+    f.Service().Database().Run("UPDATE sys_params SET vc_value = ? WHERE vc_param = 'JCSZ_SUBINTSZSFFH'", {value});
+    const QString before = snapshot(f);
+    const QList<std::tuple<int, QString, QString>> calls{
+        {kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, false, {{"jgid", "D1"}})},
+        {kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"jgid", "D1"}})},
+        {kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(pending, false, {{"nll", "7"}})},
+        {kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", pending, 5)},
+        {kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", pending, 5)},
+        {kMaker, "Del_SUBINTR_Item", HostFixture::Key("Params", pending, 5, 0)},
+    };
+    for (const auto& [user, method, params] : calls) {
+        const Reply r = f.Call(user, method, params);
+        QVERIFY2(!r.ok(), qPrintable(method));
+        QVERIFY2(r.error.contains(QString("JCSZ_SUBINTSZSFFH（TA申购款计息设置复核方式）的值“%1”无效").arg(value)),
+                 qPrintable(r.error));
+    }
+    QCOMPARE(snapshot(f), before);
+    f.SetMode(2);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", pending, 5)).ok());
+}
+
+void tst_HostService::operatorIdsCompareAsNumbers()
+{
+    // A maker stored as "03" is operator 3: he may not verify it in mode 2 and he may withdraw it.
+    HostFixture f(2);
+    const int id = f.AddSetting(kMaker);
+    QVERIFY(id > 0);
+    f.Service().Database().Run("UPDATE subintr SET vc_llr = ' 03' WHERE l_id = ?", {id});
+    f.Service().Database().Run("DELETE FROM subintr_editors");
+    Reply r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.error.contains("不能复核自己的修改"), qPrintable(r.error));
+    r = f.Call(kMaker, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.error.contains("（3 主管）"), qPrintable(r.error));
+    r = f.Call(kSupervisor, "Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(f.State(id), -1);
+    // Key and version attributes read as numbers too.
+    const int other = f.AddSetting(kMaker, {{"jgid", "D1"}});
+    r = f.Call(kChecker, "Verify_SUBINTR_Item", QString("<Params id=\"0%1\" ztbh=\"05\" version=\"01\"/>").arg(other));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+}
+
+void tst_HostService::directSalesAccountOnlyForDirectSales()
+{
+    HostFixture f(2);
+    const QString add = "Add_SUBINTR_Item";
+    for (const QString& jgid : {QString("D1"), QString("ALL")}) {
+        // The window's name for the distributor does not count, the service's does.
+        const Reply r = f.Call(kMaker, add, HostFixture::SaveMessage(0, true, {{"jgid", jgid}, {"zhlx", "2"}, {"JGMC", "直销"}}));
+        QVERIFY(!r.ok());
+        QVERIFY2(r.error.contains("不是直销机构，账户类型只能是总清算账户"), qPrintable(r.error));
+    }
+    QCOMPARE(f.Count("subintr"), 0);
+    const int direct = f.AddSetting(kMaker, {{"jgid", "D3"}, {"zhlx", "2"}});
+    QVERIFY(direct > 0);
+    // An edit cannot move a direct-sales account to another distributor.
+    const Reply r = f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(direct, true, {{"jgid", "D2"}, {"zhlx", "2"}}));
+    QVERIFY(r.error.contains("“乙证券”不是直销机构"));
+}
+
+void tst_HostService::storedNamesAreTheServicesOwn()
+{
+    HostFixture f(2);
+    const int id = f.AddSetting(kMaker, {{"jgid", "D1"}, {"JGMC", "伪造的银行"}, {"VC_ZTMC", "别的账套"}, {"JXLXMC", "赎回"}});
+    QVERIFY(id > 0);
+    HostDatabase& db = f.Service().Database();
+    QCOMPARE(db.Scalar("SELECT vc_jgmc FROM subintr WHERE l_id = ?", {id}).toString(), QString("甲银行"));
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"jgid", "ALL"}, {"JGMC", "<假>"}})).ok());
+    QCOMPARE(db.Scalar("SELECT vc_jgmc FROM subintr WHERE l_id = ?", {id}).toString(), QString("通用配置"));
+    const QString history = db.Scalar("SELECT group_concat(vc_after) FROM history").toString();
+    QVERIFY(!history.contains("伪造") && !history.contains("<假>") && !history.contains("别的账套"));
+    RecordsetPtr rs = f.List(kMaker, 5, "20240101", true);
+    QVERIFY(rs);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "VC_JGMC").ToString(), QString("通用配置"));
+}
+
+void tst_HostService::invisibleReadsLikeMissing()
+{
+    // The maker has no rights entry for book 6: its settings and the book itself read exactly
+    // like ones that do not exist, so that numbers cannot be probed.
+    HostFixture f(2);
+    const Reply added = f.Call(kSupervisor, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"ztbh", "6"}}));
+    QVERIFY2(added.ok(), qPrintable(added.error));
+    const int hidden = added.code;
+    const int missing = hidden + 100;
+    auto withId = [](int id) {
+        return QList<std::pair<QString, QString>>{
+            {"View_SUBINTR_Item", QString("<Params ID=\"%1\" ztbh=\"6\" verify=\"1\" Action=\"View\"/>").arg(id)},
+            {"Verify_SUBINTR_Item", HostFixture::Key("Params", id, 6)},
+            {"Undo_SUBINTR_Item", HostFixture::Key("Params", id, 6)},
+            {"Del_SUBINTR_Item", HostFixture::Key("Params", id, 6, 1)},
+            {"Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"ztbh", "6"}})}};
+    };
+    for (int user : {kMaker, kViewer})
+        for (qsizetype i = 0; i < withId(0).size(); ++i) {
+            const auto [method, params] = withId(hidden)[i];
+            const Reply seen = f.Call(user, method, params);
+            const Reply none = f.Call(user, method, withId(missing)[i].second);
+            QVERIFY(!seen.ok() && !none.ok());
+            QCOMPARE(QString(seen.error).replace(QString::number(hidden), "N"),
+                     QString(none.error).replace(QString::number(missing), "N"));
+        }
+    // The viewer has a rights entry without bits for book 5: it is visible to him.
+    const Reply viewer = f.Call(kViewer, "GetZTMC_List_Trade", "<param ZTBH=\"5\"/>");
+    QVERIFY(viewer.ok());
+    for (const char* method : {"GetZTMC_List_Trade", "Account_KMList_Leaf", "Get_SUBINTR_List", "Add_SUBINTR_Item"}) {
+        auto book = [&](int n) {
+            const QString m = QString::fromLatin1(method);
+            const QString params = m.startsWith("GetZTMC") ? QString("<param ZTBH=\"%1\"/>").arg(n)
+                : m.startsWith("Account") ? QString("<param FundID=\"%1\" YWLB = \"2005\"/>").arg(n)
+                : m.startsWith("Get_") ? QString("<param ztbh=\"%1\" date=\"20240101\" verify=\"1\"/>").arg(n)
+                                       : HostFixture::SaveMessage(0, true, {{"ztbh", QString::number(n)}});
+            return f.Call(kMaker, m, params).error;
+        };
+        QCOMPARE(book(6).replace("6", "N"), book(99).replace("99", "N"));
+    }
+}
+
+void tst_HostService::listShowsWhatIsInForce()
+{
+    // In force from 2024-01-01 without end at 1.5 %; a pending change ends it on 2024-03-31 at
+    // 2.5 %. On 2024-04-30 the version in force still applies and must be listed.
+    HostFixture f(2);
+    const int id = settingInState(f, StateVerified);
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"end", "2024-03-31"}, {"nll", "2.5"}})).ok());
+    RecordsetPtr rs = f.List(kChecker, 5, "20240430", true);
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 1);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
+    QVERIFY(field(rs, "D_JSRQ").IsNull());
+    QCOMPARE(field(rs, "state").ToInt(), int(StateModified));
+    QCOMPARE(field(rs, "VC_LLR").ToString(), QString("1"));
+    // Where the pending version covers the date it is the one shown.
+    rs = f.List(kChecker, 5, "20240301", true);
+    QVERIFY(rs);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 2.5);
+    // A pending change that starts later gives way to the version in force on the date too.
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"begin", "2025-01-01"}, {"nll", "3.5"}})).ok());
+    rs = f.List(kChecker, 5, "20240601", true);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 1.5);
+    rs = f.List(kChecker, 5, "20250601", true);
+    rs->MoveFirst();
+    QCOMPARE(field(rs, "EN_NLL").ToDouble(), 3.5);
+}
+
+KV_TEST_MAIN(tst_HostService)
 #include "tst_hostservice.moc"

@@ -15,6 +15,7 @@
 #include "LoginDialog.h"
 #include "PluginModule.h"
 #include "kvMsgBox.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -151,5 +152,5 @@ void tst_HostWindow::settingsWindowOpensAsActiveChild()
     RegisterHostServices(nullptr);
 }
 
-QTEST_MAIN(tst_HostWindow)
+KV_TEST_MAIN(tst_HostWindow)
 #include "tst_hostwindow.moc"

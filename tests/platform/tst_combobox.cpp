@@ -15,6 +15,7 @@
 
 #include "ComboBox.h"
 #include "EditMenu.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -588,5 +589,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ComboBox)
+KV_TEST_MAIN(tst_ComboBox)
 #include "tst_combobox.moc"

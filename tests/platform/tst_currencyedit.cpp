@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "CurrencyEdit.h"
+#include "TestMain.h"
 
 namespace {
 // Focus changes as the edit sees them, without depending on window activation.
@@ -186,5 +187,5 @@ void TestCurrencyEdit::settingsChangedWhileTypingKeepTheTypedValue()
     QCOMPARE(edit.text(), QStringLiteral("10.00"));
 }
 
-QTEST_MAIN(TestCurrencyEdit)
+KV_TEST_MAIN(TestCurrencyEdit)
 #include "tst_currencyedit.moc"

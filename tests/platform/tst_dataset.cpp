@@ -7,6 +7,7 @@
 #include "DateUtils.h"
 #include "Recordset.h"
 #include "RowsetBuilder.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -425,5 +426,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_dataset)
+KV_TEST_MAIN(tst_dataset)
 #include "tst_dataset.moc"

@@ -3,6 +3,7 @@
 #include "DateUtils.h"
 
 #include <QtTest>
+#include "TestMain.h"
 
 class tst_dates : public QObject {
     Q_OBJECT
@@ -197,5 +198,5 @@ void tst_dates::arithmetic()
     QCOMPARE(DaysBetween(-1.25, 0.25), 1); // 1899-12-29 06:00 to 1899-12-30 06:00
 }
 
-QTEST_MAIN(tst_dates)
+KV_TEST_MAIN(tst_dates)
 #include "tst_dates.moc"

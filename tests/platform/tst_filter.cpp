@@ -5,6 +5,7 @@
 #include "Recordset.h"
 #include "RecordsetFilter.h"
 #include "RowsetBuilder.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -126,6 +127,22 @@ private slots:
         QCOMPARE(ids(rs), QString("3,4"));
     }
 
+    // The message names the text as typed and the place where reading stopped, even when the
+    // text holds what looks like a placeholder.
+    void messageKeepsTextAndPosition()
+    {
+        RecordsetPtr rs = fixture();
+        try {
+            rs->SetFilter("vc_code = '%1%' and");
+            QFAIL("accepted a text that does not read");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("筛选条件『vc_code = '%1%' and』有误：")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().endsWith(QStringLiteral("（第 20 个字符）")), qPrintable(e.Message()));
+            QVERIFY2(e.English().startsWith("Filter 'vc_code = '%1%' and' is not valid: "), qPrintable(e.English()));
+            QVERIFY2(e.English().endsWith("(at character 20)"), qPrintable(e.English()));
+        }
+    }
+
     void emptyTextClearsFilter()
     {
         RecordsetPtr rs = fixture();
@@ -225,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_filter)
+KV_TEST_MAIN(tst_filter)
 #include "tst_filter.moc"

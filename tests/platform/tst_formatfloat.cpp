@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include "TestMain.h"
 
 class tst_formatfloat : public QObject {
     Q_OBJECT
@@ -192,5 +193,5 @@ void tst_formatfloat::tryStrToFloat()
         QCOMPARE(out, value);
 }
 
-QTEST_MAIN(tst_formatfloat)
+KV_TEST_MAIN(tst_formatfloat)
 #include "tst_formatfloat.moc"

@@ -14,6 +14,7 @@
 #include "Forms.h"
 #include "ModalDriver.h"
 #include "StdCtrls.h"
+#include "TestMain.h"
 
 class TestForms : public QObject {
     Q_OBJECT
@@ -369,5 +370,5 @@ void TestForms::modalDriverEndsAStuckDialog()
     QVERIFY(!form.isVisible());
 }
 
-QTEST_MAIN(TestForms)
+KV_TEST_MAIN(TestForms)
 #include "tst_forms.moc"

@@ -4,6 +4,7 @@
 #include "DateUtils.h"
 #include "Recordset.h"
 #include "RowsetBuilder.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -264,5 +265,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_recordset)
+KV_TEST_MAIN(tst_recordset)
 #include "tst_recordset.moc"

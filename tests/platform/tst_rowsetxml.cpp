@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "Recordset.h"
 #include "RowsetXml.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -397,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_rowsetxml)
+KV_TEST_MAIN(tst_rowsetxml)
 #include "tst_rowsetxml.moc"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QtTest>
+#include "TestMain.h"
 
 class tst_smoke : public QObject {
     Q_OBJECT
@@ -25,5 +26,5 @@ private slots:
         QVERIFY2(QFontInfo(f).family().contains(expected), qPrintable(QFontInfo(f).family()));
     }
 };
-QTEST_MAIN(tst_smoke)
+KV_TEST_MAIN(tst_smoke)
 #include "tst_smoke.moc"

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QtTest>
+#include "TestMain.h"
 
 namespace {
 TStringList* listOf(std::initializer_list<const char*> lines)
@@ -411,5 +412,5 @@ void tst_strings::baseClassOverForeignStorage()
     QCOMPARE(l.IndexOf("A"), 2);
 }
 
-QTEST_MAIN(tst_strings)
+KV_TEST_MAIN(tst_strings)
 #include "tst_strings.moc"

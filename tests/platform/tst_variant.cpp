@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QtTest>
 #include <algorithm>
+#include "TestMain.h"
 
 
 class tst_variant : public QObject {
@@ -304,5 +305,5 @@ void tst_variant::ordering()
     QCOMPARE(Variant::Compare(Variant(qQNaN()), Variant(1e300)), 1);
 }
 
-QTEST_MAIN(tst_variant)
+KV_TEST_MAIN(tst_variant)
 #include "tst_variant.moc"

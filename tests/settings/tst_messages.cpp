@@ -7,6 +7,7 @@
 #include "ScriptedHost.h"
 #include "XMLOperator.h"
 #include "kvSUBINTRMessages.h"
+#include "TestMain.h"
 
 namespace {
 TSubIntrSaveValues GeneralOpenEnded()
@@ -214,5 +215,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_messages)
+KV_TEST_MAIN(tst_messages)
 #include "tst_messages.moc"
