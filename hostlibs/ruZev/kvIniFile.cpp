@@ -323,6 +323,27 @@ bool TkvIniFile::EraseSection(const QString& section)
     return Save();
 }
 
+bool CreateIniFile(const QString& fileName, const QStringList& sections)
+{
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo::exists(fileName))
+        return true;
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QByteArray text;
+    for (const QString& s : sections) {
+        if (!text.isEmpty())
+            text += '\n';
+        text += '[' + s.trimmed().toUtf8() + "]\n";
+    }
+    // QSaveFile: a second host starting at the same moment sees either no file or a whole one.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text);
+    return f.commit();
+}
+
 bool ReadIniValue(const QString& fileName, const QString& section, const QString& key, int& value)
 {
     const TkvIniFile ini(fileName);

@@ -65,6 +65,12 @@ private:
     bool m_bom = false;
 };
 
+// The host's first start: makes the settings file with the given sections (empty) when it does
+// not exist yet, so that everything that only writes into an existing file (the remembered
+// filter conditions) finds it. An existing file is left as it is. True when the file exists
+// afterwards.
+bool CreateIniFile(const QString& fileName, const QStringList& sections);
+
 // Reads one integer; value keeps what it held when the file, section or key is missing or
 // the text is no integer. True when a value was read.
 bool ReadIniValue(const QString& fileName, const QString& section, const QString& key, int& value);

@@ -17,6 +17,7 @@
 #include "LoginDialog.h"
 #include "PluginModule.h"
 #include "SharedColours.h"
+#include "kvIniFile.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName("kvhost");
     QApplication::setApplicationDisplayName("基金估值核算系统");
+    // First start: the settings file exists from now on, so the filter dialog remembers.
+    CreateIniFile(IniFilename(), {QStringLiteral("SysInfo"), QStringLiteral("LastSelect")});
     std::unique_ptr<HostService> service;
     try {
         service = std::make_unique<HostService>(options.database.isEmpty() ? HostDatabase::DefaultPath()

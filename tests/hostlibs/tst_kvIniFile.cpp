@@ -194,6 +194,20 @@ private slots:
         QCOMPARE(ini.ReadString("A", "z", "?"), QString(QChar(0xFFFD)) + "b");
     }
 
+    // The host's first start makes the file with its sections; a file already there, whatever
+    // it holds, is left alone.
+    void createMakesOnlyAMissingFile()
+    {
+        const QString fresh = m_dir.filePath("first/start/kvhost.ini");
+        QVERIFY(CreateIniFile(fresh, {"SysInfo", "LastSelect"}));
+        QCOMPARE(ReadFile(fresh), QByteArray("[SysInfo]\n\n[LastSelect]\n"));
+        QCOMPARE(TkvIniFile(fresh).ReadSections(), QStringList({"SysInfo", "LastSelect"}));
+        WriteFile(fresh, "[Other]\nx=1\n");
+        QVERIFY(CreateIniFile(fresh, {"SysInfo"}));
+        QCOMPARE(ReadFile(fresh), QByteArray("[Other]\nx=1\n"));
+        QVERIFY(!CreateIniFile(QString(), {"SysInfo"}));
+    }
+
     void settingsFileIsPerUserAndOverridable()
     {
         const QString def = IniFilename();
