@@ -264,10 +264,10 @@ SettingValues InterestSettings::readValues(const ParamText& p, int book)
 
     v.jfkm = p.Text("jfkm").trimmed();
     if (m_reference.LeafSubjectName(book, v.jfkm, 1).isNull())
-        throw BusinessError(QString("借方科目“%1”不是账套 %2 的末级借方科目").arg(v.jfkm).arg(book));
+        throw BusinessError(QString("借方科目“%1”不是%2的末级借方科目").arg(v.jfkm, BookLabel(m_db, book)));
     v.dfkm = p.Text("dfkm").trimmed();
     if (m_reference.LeafSubjectName(book, v.dfkm, 2).isNull())
-        throw BusinessError(QString("贷方科目“%1”不是账套 %2 的末级贷方科目").arg(v.dfkm).arg(book));
+        throw BusinessError(QString("贷方科目“%1”不是%2的末级贷方科目").arg(v.dfkm, BookLabel(m_db, book)));
     return v;
 }
 

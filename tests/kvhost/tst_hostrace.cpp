@@ -251,8 +251,18 @@ void tst_HostRace::callExitStatus()
     QCOMPARE(run({"--user", "1", "--call", "Verify_SUBINTR_Item", "--params", HostFixture::Key("Params", id, 5)}, &out, &err), int(ExitRefused));
     QVERIFY(out.isEmpty());
     QVERIFY(err.contains("复核权限"));
-    QCOMPARE(run({"--user", "1", "--call", "No_Such_Method", "--params", "<a/>"}, &out, &err), int(ExitRefused));
-    QVERIFY(err.contains("未知的业务方法"));
+    // Mistakes in the command are usage errors (2), never business refusals (1).
+    const struct { QStringList args; const char* says; } usage[] = {
+        {{"--call", "No_Such_Method", "--params", "<a/>"}, "未知的业务方法"},
+        {{"--call", "Get_SUBINTR_List", "--params", "<param ztbh="}, "参数文本无法读取"},
+        {{"--call", "Get_SUBINTR_List"}, "需要用 --params"},
+        {{"--call", "Verify_SUBINTR_Item", "--params", "  "}, "需要用 --params"},
+    };
+    for (const auto& u : usage) {
+        QCOMPARE(run(QStringList{"--user", "1"} + u.args, &out, &err), int(ExitUsage));
+        QVERIFY2(err.contains(QString::fromUtf8(u.says)), qPrintable(err));
+    }
+    QCOMPARE(run({"--user", "1", "--call", "Get_TAXss_List"}, &out, &err), int(ExitOk));
 
     QCOMPARE(run({"--user", "42", "--call", "Get_TAXss_List", "--params", ""}, &out, &err), int(ExitUsage));
     QVERIFY(err.contains("操作员 42 不存在"));

@@ -388,7 +388,7 @@ void tst_HostService::refusals_data()
 
     auto save = [](QMap<QString, QString> fields, int id = 0) { return HostFixture::SaveMessage(id, true, fields); };
     const QString add = "Add_SUBINTR_Item";
-    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套 5 的维护权限";
+    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套“基金五号”的维护权限";
     QTest::newRow("checker cannot add") << 2 << kChecker << add << save({}) << "维护权限";
     QTest::newRow("maker cannot verify") << 2 << kMaker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "复核权限";
     QTest::newRow("checker cannot delete") << 2 << kChecker << "Del_SUBINTR_Item" << "<Params verify=\"1\" id=\"%S\" ztbh=\"5\"/>" << "删除权限";
@@ -405,7 +405,7 @@ void tst_HostService::refusals_data()
     QTest::newRow("end before start") << 2 << kMaker << add << save({{"begin", "2025-05-02"}, {"end", "2025-05-01"}}) << "结束日期不能小于开始日期";
     QTest::newRow("unknown book") << 2 << kMaker << add << save({{"ztbh", "99"}}) << "账套 99 不存在";
     QTest::newRow("unknown distributor") << 2 << kMaker << add << save({{"jgid", "D9"}}) << "销售商“D9”不存在";
-    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套 5 的末级借方科目";
+    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套“基金五号”的末级借方科目";
     QTest::newRow("non-leaf subject") << 2 << kMaker << add << save({{"jfkm", "1221"}}) << "末级借方科目";
     QTest::newRow("another book's subject") << 2 << kMaker << add << save({{"jfkm", "1002.09"}}) << "借方科目";
     QTest::newRow("debit subject as credit") << 2 << kMaker << add << save({{"dfkm", "1221.03"}}) << "末级贷方科目";
