@@ -180,8 +180,9 @@ protected:
             return;
         const TColumnEh* c = m_grid->Columns()->Items(logicalIndex);
         switch (c->Title()->SortMarker()) {
-        case smUpEh: option->sortIndicator = QStyleOptionHeader::SortDown; break;
-        case smDownEh: option->sortIndicator = QStyleOptionHeader::SortUp; break;
+        // Fusion draws SortUp as an upward arrow (the grid pins Fusion for this).
+        case smUpEh: option->sortIndicator = QStyleOptionHeader::SortUp; break;
+        case smDownEh: option->sortIndicator = QStyleOptionHeader::SortDown; break;
         default: option->sortIndicator = QStyleOptionHeader::None; break;
         }
         switch (c->Title()->Alignment()) {

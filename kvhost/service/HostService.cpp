@@ -81,8 +81,8 @@ QStringList HostService::MethodNames()
     return names;
 }
 
-HostService::HostService(const QString& databasePath, bool seedDemo)
-    : m_db(std::make_unique<HostDatabase>(databasePath, seedDemo)),
+HostService::HostService(const QString& location, OpenMode mode)
+    : m_db(std::make_unique<HostDatabase>(location, mode)),
       m_operators(std::make_unique<OperatorDirectory>(*m_db)),
       m_reference(std::make_unique<ReferenceData>(*m_db, *m_operators)),
       m_settings(std::make_unique<InterestSettings>(*m_db, *m_operators, *m_reference))
@@ -111,6 +111,7 @@ int HostService::BusinessMethod(const QString& method, const QString& params, QS
 {
     result.clear();
     error.clear();
+    m_lastFailure = Failure::Refused;
     const Method* found = nullptr;
     for (const Method& m : methods())
         if (method == QLatin1String(m.name))
@@ -130,7 +131,11 @@ int HostService::BusinessMethod(const QString& method, const QString& params, QS
         const int code = found->run(*this, p, answerText);
         tx.Commit();
         result = answerText;
+        m_lastFailure = Failure::None;
         return code;
+    } catch (const DatabaseError& e) {
+        error = e.Message();
+        m_lastFailure = Failure::Database;
     } catch (const BusinessError& e) {
         error = e.Message();
     } catch (const EDatabaseError& e) {
