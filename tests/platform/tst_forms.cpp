@@ -1,6 +1,7 @@
 // Forms and their controls: modal results, Escape and the Cancel button, alignment and
 // anchors, key preview, positions, kinds, tab order, published properties and bitmaps.
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QMainWindow>
 #include <QScreen>
@@ -36,7 +37,18 @@ private slots:
     void memoWithoutWantReturnsLeavesEnterToForm();
     void autoSizedLabelFollowsItsFont();
     void modalDriverEndsAStuckDialog();
+    void enterClicksTheFocusedButton();
+    void firstFocusIsTheFirstTabStop();
+    void showStepRunsOncePerShowing();
 };
+
+namespace {
+// A key as the operator presses it: to the focused control (or the open list).
+void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), mods);
+}
+} // namespace
 
 void TestForms::buttonModalResultClosesAfterItsHandler()
 {
@@ -368,6 +380,112 @@ void TestForms::modalDriverEndsAStuckDialog()
     QVERIFY(driver.Acted());
     QVERIFY(driver.TimedOut());
     QVERIFY(!form.isVisible());
+}
+
+void TestForms::enterClicksTheFocusedButton()
+{
+    TForm form;
+    form.resize(300, 120);
+    auto* edit = new TEdit(&form);
+    edit->setGeometry(10, 10, 100, 21);
+    auto* ok = new TButton(&form);
+    ok->setGeometry(10, 50, 75, 25);
+    ok->setDefault(true);
+    ok->setModalResult(mrOk);
+    auto* other = new TButton(&form);
+    other->setGeometry(100, 50, 75, 25);
+    other->setModalResult(mrAbort);
+    int okClicks = 0, otherClicks = 0;
+    ok->OnClick = [&](QObject*) { ++okClicks; };
+    other->OnClick = [&](QObject*) { ++otherClicks; };
+    // A key-press handler that turns Enter into "next field" sees no Enter on a button.
+    form.setKeyPreview(true);
+    int enterPreviewed = 0;
+    form.OnKeyPress = [&](QObject*, QChar& key) {
+        if (key == QChar(13))
+            ++enterPreviewed;
+    };
+
+    ModalDriver onButton([&](QWidget*) {
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        Press(Qt::Key_Return);
+    });
+    QCOMPARE(form.ShowModal(), int(mrAbort));
+    QCOMPARE(otherClicks, 1);
+    QCOMPARE(okClicks, 0);
+    QCOMPARE(enterPreviewed, 0);
+
+    // Focus on a field: the default button.
+    ModalDriver onField([&](QWidget*) {
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        Press(Qt::Key_Return);
+    });
+    QCOMPARE(form.ShowModal(), int(mrOk));
+    QCOMPARE(okClicks, 1);
+    QCOMPARE(otherClicks, 1);
+    QCOMPARE(enterPreviewed, 1);
+}
+
+void TestForms::firstFocusIsTheFirstTabStop()
+{
+    // Creation order puts the button first; the tab order puts the panel's edit first.
+    TForm form;
+    form.resize(300, 120);
+    auto* button = new TButton(&form);
+    button->setGeometry(10, 80, 75, 25);
+    auto* panel = new TPanel(&form);
+    panel->setGeometry(0, 0, 300, 60);
+    auto* skipped = new TEdit(panel);
+    skipped->setGeometry(10, 5, 100, 21);
+    SetTabStop(skipped, false);
+    auto* first = new TEdit(panel);
+    first->setGeometry(10, 30, 100, 21);
+    SetTabOrder(panel, 0);
+    QWidget* focused = nullptr;
+    ModalDriver driver([&](QWidget* dlg) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        focused = QApplication::focusWidget();
+        QTest::keyClicks(focused, "12");
+        static_cast<TForm*>(dlg)->setModalResult(mrOk);
+    });
+    QCOMPARE(form.ShowModal(), int(mrOk));
+    QCOMPARE(focused, first);
+    QCOMPARE(first->text(), QString("12"));
+
+    // Shown again, the form keeps the control the operator left it on.
+    ModalDriver again([&](QWidget* dlg) {
+        button->setFocus();
+        static_cast<TForm*>(dlg)->setModalResult(mrOk);
+    });
+    form.ShowModal();
+    ModalDriver third([&](QWidget* dlg) {
+        focused = QApplication::focusWidget();
+        static_cast<TForm*>(dlg)->setModalResult(mrOk);
+    });
+    form.ShowModal();
+    QCOMPARE(focused, button);
+}
+
+void TestForms::showStepRunsOncePerShowing()
+{
+    // Minimising and restoring the window is no new showing.
+    TForm form;
+    int shows = 0;
+    form.OnShow = [&](QObject*) { ++shows; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(shows, 1);
+    form.setWindowState(Qt::WindowMinimized);
+    form.setWindowState(Qt::WindowNoState);
+    QTest::qWait(20);
+    QVERIFY(form.isVisible());
+    QCOMPARE(shows, 1);
+    form.hide();
+    form.show();
+    QCOMPARE(shows, 2);
+    form.hide();
 }
 
 KV_TEST_MAIN(TestForms)
