@@ -2,6 +2,8 @@
 // anchors, key preview, positions, kinds, tab order, published properties and bitmaps.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFontInfo>
 #include <QMainWindow>
 #include <QScreen>
@@ -11,8 +13,10 @@
 #include "ControlKinds.h"
 #include "CurrencyEdit.h"
 #include "DateTimePicker.h"
+#include "DateUtils.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "Keys.h"
 #include "ModalDriver.h"
 #include "StdCtrls.h"
 #include "TestMain.h"
@@ -40,15 +44,9 @@ private slots:
     void enterClicksTheFocusedButton();
     void firstFocusIsTheFirstTabStop();
     void showStepRunsOncePerShowing();
+    void datePickerIsOneTabStop();
 };
 
-namespace {
-// A key as the operator presses it: to the focused control (or the open list).
-void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), mods);
-}
-} // namespace
 
 void TestForms::buttonModalResultClosesAfterItsHandler()
 {
@@ -409,7 +407,7 @@ void TestForms::enterClicksTheFocusedButton()
     ModalDriver onButton([&](QWidget*) {
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
     });
     QCOMPARE(form.ShowModal(), int(mrAbort));
     QCOMPARE(otherClicks, 1);
@@ -420,7 +418,7 @@ void TestForms::enterClicksTheFocusedButton()
     ModalDriver onField([&](QWidget*) {
         edit->setFocus();
         QTRY_VERIFY(edit->hasFocus());
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
     });
     QCOMPARE(form.ShowModal(), int(mrOk));
     QCOMPARE(okClicks, 1);
@@ -485,6 +483,72 @@ void TestForms::showStepRunsOncePerShowing()
     form.hide();
     form.show();
     QCOMPARE(shows, 2);
+    form.hide();
+}
+
+void TestForms::datePickerIsOneTabStop()
+{
+    TForm form;
+    form.resize(400, 100);
+    auto* before = new TEdit(&form);
+    before->setObjectName("before");
+    before->setGeometry(10, 10, 100, 21);
+    auto* picker = new TDateTimePicker(&form);
+    picker->setObjectName("picker");
+    picker->setGeometry(120, 10, 160, 21);
+    picker->SetShowCheckbox(true);
+    picker->SetDateTime(EncodeDate(2024, 3, 5));
+    int changes = 0;
+    picker->OnChange = [&](QObject*) { ++changes; };
+    auto* after = new TEdit(&form);
+    after->setObjectName("after");
+    after->setGeometry(290, 10, 100, 21);
+    const QList<QWidget*> controls{before, picker, after};
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(FocusedAmong(controls), before);
+
+    // One Tab into the picker, one out of it; and back.
+    QCOMPARE(TabWalk(2, controls), (QStringList{"picker", "after"}));
+    QCOMPARE(TabWalk(1, controls, true), QStringList{"picker"});
+    QCOMPARE(TabWalk(1, controls), QStringList{"after"});
+    QCOMPARE(TabWalk(2, controls), (QStringList{"before", "picker"}));
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::YearSection);
+
+    // Right and Left move between year, month and day; Up changes the field shown.
+    PressKey(Qt::Key_Right);
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::MonthSection);
+    PressKey(Qt::Key_Right);
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::DaySection);
+    PressKey(Qt::Key_Right);
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::DaySection);
+    PressKey(Qt::Key_Up);
+    QCOMPARE(picker->DateTime(), EncodeDate(2024, 3, 6));
+    PressKey(Qt::Key_Left);
+    PressKey(Qt::Key_Up);
+    QCOMPARE(picker->DateTime(), EncodeDate(2024, 4, 6));
+    QCOMPARE(changes, 2);
+
+    // Space toggles the check box; the unchecked picker keeps the focus on its check box,
+    // where Tab finds it again and Space checks it.
+    PressKey(Qt::Key_Space);
+    QVERIFY(!picker->Checked());
+    QCOMPARE(changes, 3);
+    QCOMPARE(QApplication::focusWidget(), picker->CheckBox());
+    QCOMPARE(TabWalk(1, controls), QStringList{"after"});
+    QCOMPARE(TabWalk(1, controls, true), QStringList{"picker"});
+    QCOMPARE(QApplication::focusWidget(), picker->CheckBox());
+    PressKey(Qt::Key_Space);
+    QVERIFY(picker->Checked());
+    QCOMPARE(changes, 4);
+    // Right goes from the check box to the year, Left from the year back to the check box.
+    PressKey(Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), picker->Edit());
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::YearSection);
+    PressKey(Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), picker->CheckBox());
+    QCOMPARE(TabWalk(1, controls), QStringList{"after"});
+    QCOMPARE(picker->DateTime(), EncodeDate(2024, 4, 6));
     form.hide();
 }
 

@@ -1,0 +1,40 @@
+#include "Keys.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+void PressKey(int key, Qt::KeyboardModifiers mods)
+{
+    // No widget: QTest sends to the open list's focus, else to the focus widget.
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), mods);
+}
+
+void TypeText(const QString& text)
+{
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+}
+
+QWidget* FocusedAmong(const QList<QWidget*>& controls)
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* c : controls)
+        if (c && focus && (c == focus || c->isAncestorOf(focus)))
+            return c;
+    return nullptr;
+}
+
+QStringList TabWalk(int presses, const QList<QWidget*>& controls, bool backwards)
+{
+    QStringList seen;
+    for (int i = 0; i < presses; ++i) {
+        PressKey(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        if (QWidget* c = FocusedAmong(controls))
+            seen << c->objectName();
+        else if (QWidget* f = QApplication::focusWidget())
+            seen << QStringLiteral("?%1 %2").arg(QString::fromLatin1(f->metaObject()->className()), f->objectName());
+        else
+            seen << QStringLiteral("-");
+    }
+    return seen;
+}
