@@ -6,13 +6,19 @@
 
 void PressKey(int key, Qt::KeyboardModifiers mods)
 {
-    // No widget: QTest sends to the open list's focus, else to the focus widget.
+    // No widget: QTest sends to the open list's focus, else to the window system's focus
+    // window. What the key made the window system do (a list closing, the focus moving to
+    // another window) is taken from the queue before the next key, as it would be.
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), mods);
+    QCoreApplication::processEvents();
 }
 
 void TypeText(const QString& text)
 {
-    QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+    for (QChar c : text) {
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), QString(c));
+        QCoreApplication::processEvents();
+    }
 }
 
 QWidget* FocusedAmong(const QList<QWidget*>& controls)
