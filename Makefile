@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FONTS      := $(CURDIR)/scripts/fonts/fonts.conf
 
-.PHONY: deps build run test asan bench fuzz clean
+.PHONY: deps build run display test asan bench fuzz clean install
 
 deps:
 	./scripts/install-deps
@@ -14,8 +14,18 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The windows need a graphical session: checked before the build.
+display:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: kvhost needs a graphical session (DISPLAY is not set); try: xvfb-run -a make run" >&2; exit 2; fi
+
+run: display build
 	FONTCONFIG_FILE=$(FONTS) $(BUILD)/bin/kvhost
+
+# make install PREFIX=/opt/kvhost (default ~/.local): <prefix>/bin/kvhost and <prefix>/lib/kvhost/.
+PREFIX ?= $(HOME)/.local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -6,6 +6,7 @@
 #include "Classes.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -37,4 +38,25 @@ private:
     TADODataSet* m_dataSet = nullptr;
     bool m_enabled = true;
     std::vector<TDataLink*> m_links;
+};
+
+// Disables a data set's controls while alive (nested: each scope adds one level) and enables
+// them again on every way out, if the data set still exists. Nothing happens for nullptr.
+class TDisabledControlsScope {
+public:
+    explicit TDisabledControlsScope(TADODataSet* dataSet) : m_dataSet(dataSet)
+    {
+        if (dataSet)
+            dataSet->DisableControls();
+    }
+    ~TDisabledControlsScope()
+    {
+        if (m_dataSet)
+            m_dataSet->EnableControls();
+    }
+    TDisabledControlsScope(const TDisabledControlsScope&) = delete;
+    TDisabledControlsScope& operator=(const TDisabledControlsScope&) = delete;
+
+private:
+    QPointer<TADODataSet> m_dataSet;
 };

@@ -159,3 +159,20 @@ int SendSubIntrMessage(const TSubIntrMessage& msg, const QString& params, Record
         rows = XmlToRecordSet(answer);
     return rc;
 }
+
+QString SubIntrWithVersion(const QString& params, const Variant& version)
+{
+    if (version.IsNullOrEmpty() || version.IsArray())
+        return params;
+    const QString text = version.ToString();
+    if (text.isEmpty())
+        return params;
+    qsizetype at = params.lastIndexOf(QLatin1String("/>"));
+    if (at < 0)
+        return params;
+    if (at > 0 && params[at - 1] == u' ')
+        --at;
+    QString out = params;
+    out.insert(at, QStringLiteral(" version=\"") + XmlAttrEscape(text) + u'"');
+    return out;
+}

@@ -166,3 +166,8 @@ int SendSubIntrMessage(const TSubIntrMessage& msg, const QString& params, QStrin
 // The same, the answer's rows in rows: nullptr on failure, for an empty answer or one that
 // is no rowset.
 int SendSubIntrMessage(const TSubIntrMessage& msg, const QString& params, RecordsetPtr& rows);
+
+// The version of the setting that the operator saw, added as the last attribute "version" of
+// a parameter text (the save message keeps its blank before "/>"). A Null or empty version
+// leaves the text as it is, for hosts whose answers carry no version.
+QString SubIntrWithVersion(const QString& params, const Variant& version);

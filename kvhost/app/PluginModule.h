@@ -5,13 +5,7 @@
 
 #include <QString>
 
-class QWidget;
-
-// Entry point of the plug-in that creates the main settings window, unshown; AResult, when
-// given, is set to 0.
-extern "C" {
-using ShowSUBINTRFunc = QWidget* (*)(const QString& AParam, int AValue, int* AResult);
-}
+#include "kvSUBINTR.h" // the entry points' types
 
 class PluginModule {
 public:

@@ -1,5 +1,6 @@
 #include "SharedColours.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
@@ -7,14 +8,32 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "kvIniFile.h"
+
 namespace {
 constexpr int kSize = 352;
-// Offsets and colours (0x00BBGGRR) of the grid: rows, even rows, selection, unverified text.
-constexpr struct { int offset; quint32 colour; } kColours[] = {
-    {256, 0x00FFFFFF}, {260, 0x00F7F3EE}, {268, 0x00E8C9A6}, {308, 0x000000FF}};
+// Offsets of the grid's colours: rows, even rows, selection, unverified text.
+constexpr int kRow = 256, kEvenRow = 260, kSelected = 268, kUnverified = 308;
+
+void readColour(const TkvIniFile& settings, const char* key, quint32& colour)
+{
+    const QColor c = QColor::fromString(settings.ReadString("GridColors", QString::fromLatin1(key), QString()).trimmed());
+    if (c.isValid())
+        colour = quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+}
 } // namespace
 
-SharedColours::SharedColours()
+GridColours GridColours::FromSettings(const TkvIniFile& settings)
+{
+    GridColours c;
+    readColour(settings, "RowColor", c.row);
+    readColour(settings, "EvenRowColor", c.evenRow);
+    readColour(settings, "SelectedColor", c.selected);
+    readColour(settings, "UnverifiedColor", c.unverified);
+    return c;
+}
+
+SharedColours::SharedColours(const GridColours& colours)
     : m_name(QString("/GlobalMemoryVariantOf%1").arg(QCoreApplication::applicationPid()))
 {
     const QByteArray name = m_name.toLatin1();
@@ -38,7 +57,9 @@ SharedColours::SharedColours()
     }
     m_block = block;
     auto* bytes = static_cast<unsigned char*>(m_block);
-    for (const auto& c : kColours)
+    const struct { int offset; quint32 colour; } fill[] = {
+        {kRow, colours.row}, {kEvenRow, colours.evenRow}, {kSelected, colours.selected}, {kUnverified, colours.unverified}};
+    for (const auto& c : fill)
         for (int i = 0; i < 4; ++i) // little-endian, as the plug-in reads it
             bytes[c.offset + i] = static_cast<unsigned char>(c.colour >> (8 * i));
 }

@@ -5,16 +5,64 @@
 #include "BusinessError.h"
 #include "HostDatabase.h"
 #include "HostService.h"
+#include "ParamText.h"
 
 const char* const kPasswordVariable = "KVHOST_PASSWORD";
 
+namespace {
+
+// One example parameter text per business method; a method with an empty example takes none.
+const struct { const char* method; const char* example; const char* what; } kMethodExamples[] = {
+    {"Get_SUBINTR_List", R"(<param ztbh="1" date="20240101" verify="1"/>)", "列出账套的计息设置（只读）"},
+    {"View_SUBINTR_Item", R"(<Params ID="1" ztbh="1" verify="1" Action="View"/>)", "查看一条设置（只读）"},
+    {"Add_SUBINTR_Item",
+     R"(<Param ID="0" verify="1" ztbh="1" begin="2025-01-01" end="" jgid="D001" zhlx="1" jfkm="1221.03" dfkm="6011.02" nll="1.5" jxts="1" jxlx="1" njxts="360"/>)",
+     "新增设置"},
+    {"Edit_SUBINTR_Item",
+     R"(<Param ID="1" verify="1" ztbh="1" begin="2024-01-01" end="" jgid="ALL" zhlx="1" jfkm="1221.03" dfkm="6011.02" nll="1.35" jxts="1" jxlx="1" njxts="360"/>)",
+     "修改设置"},
+    {"Verify_SUBINTR_Item", R"(<Params id="4" ztbh="1"/>)", "复核待复核的变更"},
+    {"Del_SUBINTR_Item", R"(<Params verify="1" id="1" ztbh="1"/>)", "删除设置（启用复核时为删除申请）"},
+    {"Undo_SUBINTR_Item", R"(<Params id="4" ztbh="1"/>)", "撤回自己提交的变更"},
+    {"GetGLZT_MOM_List", "", "可见的账套（只读）"},
+    {"Get_TAXss_List", "", "销售商（只读）"},
+    {"GetZTMC_List_Trade", R"(<param ZTBH="1"/>)", "账套名称（只读）"},
+    {"Account_KMList_Leaf", R"(<param FundID="1" YWLB="2005"/>)", "账套的末级科目（只读）"},
+    {"Get_Account_SysParam", R"(<Param FundID="0" Param="JCSZ_SUBINTSZSFFH"/>)", "系统参数（只读）"},
+    {"Get_Dictionary", R"(<Param Name="用户账套"/>)", "字典（只读）"},
+    {"Get_DatabaseDate", "", "数据库日期（只读）"},
+};
+
+// -1: unknown method; 0: takes no parameter text; 1: needs one.
+int methodParams(const QString& method)
+{
+    for (const auto& m : kMethodExamples)
+        if (method == QLatin1String(m.method))
+            return *m.example ? 1 : 0;
+    return HostService::MethodNames().contains(method) ? 1 : -1;
+}
+
+} // namespace
+
 QString HostUsage()
 {
-    return QStringLiteral(
-        "用法：kvhost [--db 数据库文件] [--user 操作员编号] [--call 业务方法 --params 参数文本 [--narrow]]\n"
-        "  不带 --call 时启动窗口界面，--user 预选登录的操作员；\n"
-        "  带 --call 时操作员的密码由环境变量 KVHOST_PASSWORD 给出。\n"
-        "  退出码：0 成功，1 业务拒绝，2 用法错误或数据库无法打开。\n");
+    QString text = QStringLiteral(
+        "用法：kvhost [--db 数据库文件] [--user 操作员编号] [--call 业务方法 [--params 参数文本] [--narrow]]\n"
+        "  不带 --call 时启动窗口界面（需要图形会话），--user 预选登录的操作员；\n"
+        "  带 --call 时以该操作员身份调用一个业务方法并输出应答，密码由环境变量 KVHOST_PASSWORD 给出。\n"
+        "  --narrow  按 8 位（UTF-8）文本接口调用，与插件的窄文本重载相同；默认按宽文本接口调用。\n"
+        "\n业务方法及参数示例：\n");
+    for (const auto& m : kMethodExamples)
+        text += QString("  %1  %2\n      %3\n")
+                    .arg(QString::fromLatin1(m.method), QString::fromUtf8(m.what),
+                         *m.example ? QString("--params '%1'").arg(QString::fromUtf8(m.example))
+                                    : QStringLiteral("（无需 --params）"));
+    text += QStringLiteral(
+        "\n设置状态（state）：0 未复核，1 复核（生效），2 新增，3 修改，4 删除（2 至 4 待复核），5 作废。\n"
+        "--db 指定的数据库文件必须已经存在；不带 --db 时使用（并在首次启动时创建）演示数据库。\n"
+        "退出码：0 成功，1 业务拒绝，2 用法错误（未知的方法、参数文本无法读取、缺少参数）或登录失败，"
+        "3 数据库无法使用或已损坏。\n");
+    return text;
 }
 
 HostOptions ParseHostOptions(const QStringList& arguments)
@@ -47,6 +95,10 @@ HostOptions ParseHostOptions(const QStringList& arguments)
             o.narrow = true;
         } else if (arg == "--db") {
             if (!take()) return o;
+            if (value.trimmed().isEmpty()) {
+                o.error = "选项 --db 的取值为空，请给出数据库文件";
+                return o;
+            }
             o.database = value;
         } else if (arg == "--user") {
             if (!take()) return o;
@@ -75,14 +127,40 @@ HostOptions ParseHostOptions(const QStringList& arguments)
     return o;
 }
 
+QString DatabaseLocation(const HostOptions& options)
+{
+    return options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database;
+}
+
+OpenMode DatabaseOpenMode(const HostOptions& options)
+{
+    return options.database.isEmpty() ? OpenMode::CreateDemo : OpenMode::Existing;
+}
+
 int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
 {
     if (!options.error.isEmpty()) {
         err << options.error << '\n' << HostUsage();
         return ExitUsage;
     }
+    const int takesParams = methodParams(options.call);
+    if (takesParams < 0) {
+        err << QString("未知的业务方法：%1").arg(options.call) << '\n' << HostUsage();
+        return ExitUsage;
+    }
+    if (takesParams > 0 && options.params.trimmed().isEmpty()) {
+        err << QString("业务方法 %1 需要用 --params 给出参数文本，例如见 kvhost --help").arg(options.call) << '\n';
+        return ExitUsage;
+    }
     try {
-        HostService service(options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database);
+        // A text that does not read is a usage error, not a refusal of the business rules.
+        ParamText::Parse(options.params, takesParams == 0);
+    } catch (const BusinessError& e) {
+        err << QString("参数文本无法读取：%1").arg(e.Message()) << '\n';
+        return ExitUsage;
+    }
+    try {
+        HostService service(DatabaseLocation(options), DatabaseOpenMode(options));
         // The call acts for the operator only with his password, as the log-in dialog does; it
         // comes from the environment so that it shows neither in the process list nor in the
         // shell's history.
@@ -99,13 +177,16 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         if (code < 0) {
             err << (error.isEmpty() ? QString("业务方法 %1 失败（%2）").arg(options.call).arg(code) : error)
                 << '\n';
-            return ExitRefused;
+            return service.LastFailure() == HostService::Failure::Database ? ExitDatabase : ExitRefused;
         }
         if (result.isEmpty())
             out << code << '\n';
         else
             out << result << '\n';
         return ExitOk;
+    } catch (const DatabaseError& e) {
+        err << e.Message() << '\n';
+        return ExitDatabase;
     } catch (const BusinessError& e) {
         err << e.Message() << '\n';
         return ExitUsage;

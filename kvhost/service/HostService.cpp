@@ -17,6 +17,7 @@ struct Method {
     const char* name;
     bool writes;        // takes the write lock at the start of its transaction
     bool emptyParams;   // an empty parameter text is the normal call
+    const char* root;   // the element its parameter text is written as
     // Answer text in result, result code returned.
     std::function<int(HostService&, const ParamText&, QString& result)> run;
 };
@@ -30,41 +31,41 @@ int answer(QString& result, const AnswerTable& table)
 const QList<Method>& methods()
 {
     static const QList<Method> table{
-        {"Get_SUBINTR_List", false, false,
+        {"Get_SUBINTR_List", false, false, "param",
          [](HostService& s, const ParamText& p, QString& r) {
              return answer(r, s.Settings().List(s.CurrentUserID(), p));
          }},
-        {"View_SUBINTR_Item", false, false,
+        {"View_SUBINTR_Item", false, false, "Params",
          [](HostService& s, const ParamText& p, QString& r) {
              return answer(r, s.Settings().View(s.CurrentUserID(), p));
          }},
-        {"Add_SUBINTR_Item", true, false,
+        {"Add_SUBINTR_Item", true, false, "Param",
          [](HostService& s, const ParamText& p, QString&) { return s.Settings().Add(s.CurrentUserID(), p); }},
-        {"Edit_SUBINTR_Item", true, false,
+        {"Edit_SUBINTR_Item", true, false, "Param",
          [](HostService& s, const ParamText& p, QString&) { return s.Settings().Edit(s.CurrentUserID(), p); }},
-        {"Verify_SUBINTR_Item", true, false,
+        {"Verify_SUBINTR_Item", true, false, "Params",
          [](HostService& s, const ParamText& p, QString&) { return s.Settings().Verify(s.CurrentUserID(), p); }},
-        {"Del_SUBINTR_Item", true, false,
+        {"Del_SUBINTR_Item", true, false, "Params",
          [](HostService& s, const ParamText& p, QString&) { return s.Settings().Delete(s.CurrentUserID(), p); }},
-        {"Undo_SUBINTR_Item", true, false,
+        {"Undo_SUBINTR_Item", true, false, "Params",
          [](HostService& s, const ParamText& p, QString&) { return s.Settings().Undo(s.CurrentUserID(), p); }},
-        {"GetGLZT_MOM_List", false, true,
+        {"GetGLZT_MOM_List", false, true, "Param",
          [](HostService& s, const ParamText& p, QString& r) {
              return answer(r, s.Reference().BookList(s.CurrentUserID(), p));
          }},
-        {"Get_TAXss_List", false, true,
+        {"Get_TAXss_List", false, true, "Param",
          [](HostService& s, const ParamText&, QString& r) { return answer(r, s.Reference().Distributors()); }},
-        {"GetZTMC_List_Trade", false, false,
+        {"GetZTMC_List_Trade", false, false, "param",
          [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().BookName(s.CurrentUserID(), p)); }},
-        {"Account_KMList_Leaf", false, false,
+        {"Account_KMList_Leaf", false, false, "param",
          [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().LeafSubjects(s.CurrentUserID(), p)); }},
-        {"Get_Account_SysParam", false, false,
+        {"Get_Account_SysParam", false, false, "Param",
          [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().SysParam(p)); }},
-        {"Get_Dictionary", false, false,
+        {"Get_Dictionary", false, false, "Param",
          [](HostService& s, const ParamText& p, QString& r) {
              return answer(r, s.Reference().Dictionary(s.CurrentUserID(), p));
          }},
-        {"Get_DatabaseDate", false, true,
+        {"Get_DatabaseDate", false, true, "Param",
          [](HostService& s, const ParamText&, QString& r) { return answer(r, s.Reference().DatabaseDate()); }},
     };
     return table;
@@ -80,8 +81,8 @@ QStringList HostService::MethodNames()
     return names;
 }
 
-HostService::HostService(const QString& databasePath, bool seedDemo)
-    : m_db(std::make_unique<HostDatabase>(databasePath, seedDemo)),
+HostService::HostService(const QString& location, OpenMode mode)
+    : m_db(std::make_unique<HostDatabase>(location, mode)),
       m_operators(std::make_unique<OperatorDirectory>(*m_db)),
       m_reference(std::make_unique<ReferenceData>(*m_db, *m_operators)),
       m_settings(std::make_unique<InterestSettings>(*m_db, *m_operators, *m_reference))
@@ -110,6 +111,7 @@ int HostService::BusinessMethod(const QString& method, const QString& params, QS
 {
     result.clear();
     error.clear();
+    m_lastFailure = Failure::Refused;
     const Method* found = nullptr;
     for (const Method& m : methods())
         if (method == QLatin1String(m.name))
@@ -123,13 +125,17 @@ int HostService::BusinessMethod(const QString& method, const QString& params, QS
         return -1;
     }
     try {
-        const ParamText p = ParamText::Parse(params, found->emptyParams);
+        const ParamText p = ParamText::Parse(params, found->emptyParams, QString::fromLatin1(found->root));
         Transaction tx(*m_db, found->writes ? Transaction::Write : Transaction::Read);
         QString answerText;
         const int code = found->run(*this, p, answerText);
         tx.Commit();
         result = answerText;
+        m_lastFailure = Failure::None;
         return code;
+    } catch (const DatabaseError& e) {
+        error = e.Message();
+        m_lastFailure = Failure::Database;
     } catch (const BusinessError& e) {
         error = e.Message();
     } catch (const EDatabaseError& e) {

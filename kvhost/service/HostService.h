@@ -9,15 +9,18 @@
 
 #include "HostServices.h"
 
-class HostDatabase;
+#include "HostDatabase.h"
+
 class OperatorDirectory;
 class ReferenceData;
 class InterestSettings;
 
 class HostService : public IHostServices {
 public:
-    // Opens (creating and seeding when new) the database; throws BusinessError when it cannot.
-    explicit HostService(const QString& databasePath, bool seedDemo = true);
+    // Opens the database (see OpenMode); throws DatabaseError when it cannot.
+    HostService(const QString& location, OpenMode mode);
+    explicit HostService(const QString& databasePath, bool seedDemo = true)
+        : HostService(databasePath, seedDemo ? OpenMode::CreateDemo : OpenMode::Create) {}
     ~HostService() override;
     HostService(const HostService&) = delete;
     HostService& operator=(const HostService&) = delete;
@@ -30,6 +33,9 @@ public:
 
     int BusinessMethod(const QString& method, const QString& params, QString& result,
                        QString& error, bool wide) override;
+    // Why the last business method failed: the rules refused it, or the database failed.
+    enum class Failure { None, Refused, Database };
+    Failure LastFailure() const { return m_lastFailure; }
     int CurrentUserID() const override { return m_user; }
     int FormGrant(const QWidget* window) const override;
     QList<HostBook> Books(int bookType) const override;
@@ -47,4 +53,5 @@ private:
     std::unique_ptr<ReferenceData> m_reference;
     std::unique_ptr<InterestSettings> m_settings;
     int m_user = 0;
+    Failure m_lastFailure = Failure::None;
 };

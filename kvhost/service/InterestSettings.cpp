@@ -4,7 +4,9 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -30,14 +32,33 @@ QString stateText(int state)
     return state >= 0 && state <= 5 ? QString::fromUtf8(texts[state]) : QString::number(state);
 }
 
-// A whole number within [1, max] given as decimal text ("30" or "30.0").
+// Longest texts the setting's columns hold.
+const int kMaxCode = 30;
+const int kMaxName = 100;
+
+// A whole number within [1, max] given as decimal text ("30" or "30.0"), nothing else.
 int wholeNumber(const ParamText& p, const QString& attr, const QString& label, int max)
 {
-    const double v = p.Number(attr);
-    if (v != std::floor(v) || v < 1 || v > max)
-        throw BusinessError(QString("%1应为 1 至 %2 之间的整数，收到“%3”")
-                                .arg(label).arg(max).arg(p.Text(attr).trimmed()));
-    return int(v);
+    static const QRegularExpression re(QStringLiteral("^\\+?0*(\\d{1,9})(\\.0*)?$"));
+    const QString text = p.Text(attr).trimmed();
+    const QRegularExpressionMatch m = re.match(text);
+    const int v = m.hasMatch() ? m.captured(1).toInt() : -1;
+    if (v < 1 || v > max)
+        throw BusinessError(QString("%1应为 1 至 %2 之间的整数，收到“%3”").arg(label).arg(max).arg(text));
+    return v;
+}
+
+// The annual rate in percent: from 0.0001 to 99.99 with at most four decimals, kept as the
+// nearest double to that four-decimal value.
+double rate(const ParamText& p)
+{
+    const double v = p.Number("nll");
+    const double scaled = v * 10000.0;
+    const double whole = std::round(scaled);
+    if (!(v >= 0.0001 && v <= 99.99) || std::fabs(scaled - whole) > 1e-6 * std::max(1.0, std::fabs(scaled)))
+        throw BusinessError(QString("年利率(%)应在 0.0001 至 99.99 之间，最多四位小数，收到“%1”")
+                                .arg(p.Text("nll").trimmed()));
+    return whole / 10000.0;
 }
 
 QJsonObject valuesJson(const SettingValues& v)
@@ -200,7 +221,16 @@ void InterestSettings::requireVerifyFlag(const ParamText& p, bool enabled)
 SettingValues InterestSettings::readValues(const ParamText& p, int book)
 {
     SettingValues v;
+    // Every text is held to its column before anything is looked up with it.
+    p.RequireLength("jgid", kMaxCode, "销售商代码");
+    p.RequireLength("jfkm", kMaxCode, "借方科目代码");
+    p.RequireLength("dfkm", kMaxCode, "贷方科目代码");
+    p.RequireLength("JGMC", kMaxName, "销售商名称");
+    p.RequireLength("VC_ZTMC", kMaxName, "账套名称");
+    p.RequireLength("JXLXMC", kMaxName, "计息类型名称");
     v.begin = p.Date("begin");
+    // end="" is an open-ended setting; a message without end is not a save message.
+    p.Text("end");
     v.end = p.OptionalDate("end");
     if (v.end.isValid() && v.end < v.begin)
         throw BusinessError("结束日期不能小于开始日期,请重新设置！");
@@ -230,16 +260,14 @@ SettingValues InterestSettings::readValues(const ParamText& p, int book)
 
     v.jxts = wholeNumber(p, "jxts", "计息天数", 9999);
     v.njxts = wholeNumber(p, "njxts", "年计息天数", 366);
-    v.nll = p.Number("nll");
-    if (!(v.nll > 0) || v.nll > 99.99)
-        throw BusinessError(QString("年利率(%)应大于 0 且不超过 99.99，收到“%1”").arg(p.Text("nll").trimmed()));
+    v.nll = rate(p);
 
     v.jfkm = p.Text("jfkm").trimmed();
     if (m_reference.LeafSubjectName(book, v.jfkm, 1).isNull())
-        throw BusinessError(QString("借方科目“%1”不是账套 %2 的末级借方科目").arg(v.jfkm).arg(book));
+        throw BusinessError(QString("借方科目“%1”不是%2的末级借方科目").arg(v.jfkm, BookLabel(m_db, book)));
     v.dfkm = p.Text("dfkm").trimmed();
     if (m_reference.LeafSubjectName(book, v.dfkm, 2).isNull())
-        throw BusinessError(QString("贷方科目“%1”不是账套 %2 的末级贷方科目").arg(v.dfkm).arg(book));
+        throw BusinessError(QString("贷方科目“%1”不是%2的末级贷方科目").arg(v.dfkm, BookLabel(m_db, book)));
     return v;
 }
 

@@ -96,6 +96,13 @@ QList<HostBook> OperatorDirectory::Books(int operatorId)
     return books;
 }
 
+QString BookLabel(HostDatabase& db, int book)
+{
+    const QVariant name = db.Scalar("SELECT vc_name FROM books WHERE l_id = ?", {book});
+    return name.isValid() && !name.toString().isEmpty() ? QString("账套“%1”").arg(name.toString())
+                                                        : QString("账套 %1").arg(book);
+}
+
 void OperatorDirectory::Require(int operatorId, int book, GrantBit bit)
 {
     const int grant = BookGrant(operatorId, book);
@@ -103,6 +110,6 @@ void OperatorDirectory::Require(int operatorId, int book, GrantBit bit)
         throw BusinessError(ReferenceData::BookNotFoundText(book));
     if ((grant & bit) == 0) {
         const char* what = bit == GrantMaintain ? "维护" : bit == GrantDelete ? "删除" : "复核";
-        throw BusinessError(QString("您没有账套 %1 的%2权限").arg(book).arg(QString::fromUtf8(what)));
+        throw BusinessError(QString("您没有%1的%2权限").arg(BookLabel(m_db, book), QString::fromUtf8(what)));
     }
 }

@@ -9,6 +9,9 @@
 
 class HostDatabase;
 
+// How refusals name a book: 账套“基金五号”, or 账套 5 for a book without a name.
+QString BookLabel(HostDatabase& db, int book);
+
 enum GrantBit { GrantMaintain = 1, GrantDelete = 2, GrantVerify = 4 };
 
 struct OperatorInfo {

@@ -27,9 +27,96 @@ QString parseProblem(pugi::xml_parse_status status)
     }
 }
 
+// XML 1.0's Char production: tab, line feed, carriage return and everything from U+0020 on
+// except the surrogates, U+FFFE and U+FFFF.
+bool allowedChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+QString codePoint(char32_t c) { return "U+" + QString::number(qulonglong(c), 16).toUpper().rightJustified(4, QLatin1Char('0')); }
+
+bool isDigits(QStringView s, int base)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        const bool ok = base == 16 ? (c.isDigit() && c.unicode() < 128) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')
+                                   : c >= '0' && c <= '9';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The reference that starts with the '&' at position at; returns the characters it spans.
+qsizetype checkReference(const QString& text, qsizetype at)
+{
+    const qsizetype semi = text.indexOf(QLatin1Char(';'), at + 1);
+    const QString where = QString("（第 %1 个字符处）").arg(at + 1);
+    // The longest allowed reference is a character reference of seven hexadecimal digits.
+    if (semi < 0 || semi - at > 12) {
+        throw BusinessError(QString("参数文本不是有效的XML：“&”后不是实体或字符引用，文本中的“&”应写作“&amp;”%1").arg(where));
+    }
+    const QStringView name = QStringView(text).mid(at + 1, semi - at - 1);
+    static const char* const predefined[] = {"amp", "lt", "gt", "quot", "apos"};
+    for (const char* p : predefined)
+        if (name == QLatin1String(p))
+            return semi - at + 1;
+    if (name.startsWith(QLatin1Char('#'))) {
+        const bool hex = name.size() > 1 && name[1] == QLatin1Char('x');
+        const QStringView digits = name.mid(hex ? 2 : 1);
+        bool ok = isDigits(digits, hex ? 16 : 10) && digits.size() <= 8;
+        const qulonglong value = ok ? digits.toULongLong(&ok, hex ? 16 : 10) : 0;
+        if (!ok || value > 0x10FFFF || !allowedChar(char32_t(value)))
+            throw BusinessError(QString("参数文本不是有效的XML：字符引用“&%1;”不是 XML 允许的字符%2")
+                                    .arg(name.toString(), where));
+        return semi - at + 1;
+    }
+    throw BusinessError(QString("参数文本不是有效的XML：未声明的实体“&%1;”%2").arg(name.toString(), where));
+}
+
+// What the parser would let through unremarked: characters XML does not allow (the parser
+// keeps control characters and stops at NUL) and references it leaves as they stand.
+void prescan(const QString& text)
+{
+    enum { Markup, Comment, CData } mode = Markup;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        if (!allowedChar(c))
+            throw BusinessError(QString("参数文本含有 XML 不允许的字符 %1（第 %2 个字符处）").arg(codePoint(c)).arg(i + 1));
+        const QStringView rest = QStringView(text).mid(i);
+        if (mode == Markup) {
+            if (c == '&') {
+                width = checkReference(text, i);
+            } else if (rest.startsWith(QLatin1String("<!--"))) {
+                mode = Comment;
+                width = 4;
+            } else if (rest.startsWith(QLatin1String("<![CDATA["))) {
+                mode = CData;
+                width = 9;
+            }
+        } else if (mode == Comment && rest.startsWith(QLatin1String("-->"))) {
+            mode = Markup;
+            width = 3;
+        } else if (mode == CData && rest.startsWith(QLatin1String("]]>"))) {
+            mode = Markup;
+            width = 3;
+        }
+        i += width;
+    }
+}
+
 } // namespace
 
-ParamText ParamText::Parse(const QString& text, bool emptyAllowed)
+ParamText ParamText::Parse(const QString& text, bool emptyAllowed, const QString& root)
 {
     ParamText p;
     if (text.trimmed().isEmpty()) {
@@ -37,54 +124,83 @@ ParamText ParamText::Parse(const QString& text, bool emptyAllowed)
             return p;
         throw BusinessError("参数文本为空");
     }
-    pugi::xml_document doc;
+    // Sizes first, before anything reads the text: one message is a few hundred bytes.
+    const QString tooLong = QString("参数文本超过 %1 字节，不予处理").arg(MaxBytes);
+    if (text.size() > MaxBytes)
+        throw BusinessError(tooLong);
     const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > MaxBytes)
+        throw BusinessError(tooLong);
+    prescan(text);
+
+    pugi::xml_document doc;
     // Parsed as a fragment so that text beside the element is kept and can be refused: the
     // parser otherwise drops it, and a second element, silently.
     const pugi::xml_parse_result ok = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
-                                                      pugi::parse_default | pugi::parse_fragment,
+                                                      pugi::parse_default | pugi::parse_fragment | pugi::parse_doctype,
                                                       pugi::encoding_utf8);
     if (!ok) {
         const qsizetype at = QString::fromUtf8(utf8.left(qsizetype(ok.offset))).size() + 1;
         throw BusinessError(QString("参数文本不是有效的XML：%1（第 %2 个字符处）").arg(parseProblem(ok.status)).arg(at));
     }
-    pugi::xml_node root;
+    pugi::xml_node element;
     for (const pugi::xml_node& n : doc.children()) {
         if (n.type() == pugi::node_element) {
-            if (root)
+            if (element)
                 throw BusinessError("参数文本不是有效的XML：只能有一个元素");
-            root = n;
+            element = n;
         } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
             throw BusinessError("参数文本不是有效的XML：元素之外不能有文本");
+        } else if (n.type() == pugi::node_doctype) {
+            // Entities a document type would declare are never expanded: refuse it whole.
+            throw BusinessError("参数文本不能含有文档类型声明（<!DOCTYPE>）");
         }
     }
-    if (!root)
+    if (!element)
         throw BusinessError("参数文本不是有效的XML：没有元素");
-    p.m_root = QString::fromUtf8(root.name());
-    for (const pugi::xml_attribute& a : root.attributes()) {
+    p.m_root = QString::fromUtf8(element.name());
+    if (!root.isEmpty() && p.m_root.compare(root, Qt::CaseInsensitive) != 0)
+        throw BusinessError(QString("参数文本的元素应为 <%1>，收到 <%2>").arg(root, p.m_root));
+    for (const pugi::xml_node& n : element.children()) {
+        if (n.type() == pugi::node_element)
+            throw BusinessError(QString("参数元素 <%1> 不能含有子元素 <%2>").arg(p.m_root, QString::fromUtf8(n.name())));
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            throw BusinessError(QString("参数元素 <%1> 不能含有文本，参数只能写在属性中").arg(p.m_root));
+    }
+    int count = 0;
+    for (const pugi::xml_attribute& a : element.attributes()) {
+        if (++count > MaxAttributes)
+            throw BusinessError(QString("参数文本的属性超过 %1 个，不予处理").arg(MaxAttributes));
         const QString name = QString::fromUtf8(a.name());
         // Names are read without regard to case, so id and ID together would be ambiguous.
-        if (p.Has(name))
+        const QString key = name.toLower();
+        if (p.m_index.contains(key))
             throw BusinessError(QString("参数中的属性 %1 重复出现").arg(name));
+        p.m_index.insert(key, p.m_attrs.size());
         p.m_attrs.append({name, QString::fromUtf8(a.value())});
     }
     return p;
 }
 
-bool ParamText::Has(const QString& name) const
+const QString* ParamText::find(const QString& name) const
 {
-    for (const auto& a : m_attrs)
-        if (a.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    const auto it = m_index.constFind(name.toLower());
+    return it == m_index.constEnd() ? nullptr : &m_attrs[*it].second;
 }
+
+bool ParamText::Has(const QString& name) const { return find(name) != nullptr; }
 
 QString ParamText::Optional(const QString& name, const QString& fallback) const
 {
-    for (const auto& a : m_attrs)
-        if (a.first.compare(name, Qt::CaseInsensitive) == 0)
-            return a.second;
-    return fallback;
+    const QString* v = find(name);
+    return v ? *v : fallback;
+}
+
+void ParamText::RequireLength(const QString& name, int maxLength, const QString& label) const
+{
+    const QString* v = find(name);
+    if (v && v->size() > maxLength)
+        throw BusinessError(QString("%1（参数 %2）超过 %3 个字符").arg(label, name).arg(maxLength));
 }
 
 QString ParamText::Text(const QString& name) const

@@ -97,6 +97,7 @@ AnswerTable ReferenceData::BookName(int operatorId, const ParamText& p)
 AnswerTable ReferenceData::LeafSubjects(int operatorId, const ParamText& p)
 {
     const int book = bookNumber(p, "FundID");
+    p.RequireLength("YWLB", 30, "业务类别");
     const QString business = p.Optional("YWLB", QString::fromLatin1(kInterestBusiness)).trimmed();
     requireVisible(operatorId, book);
     AnswerTable t({{"l_jdfx", AnswerTable::Integer},
@@ -123,6 +124,7 @@ QString ReferenceData::ParamValue(int fundId, const QString& name, const QString
 AnswerTable ReferenceData::SysParam(const ParamText& p)
 {
     const int fund = p.Integer("FundID");
+    p.RequireLength("Param", 100, "参数名称");
     const QString name = p.Text("Param").trimmed().toUpper();
     if (name.isEmpty())
         throw BusinessError("参数名称为空");
@@ -137,6 +139,7 @@ AnswerTable ReferenceData::SysParam(const ParamText& p)
 
 AnswerTable ReferenceData::Dictionary(int operatorId, const ParamText& p)
 {
+    p.RequireLength("Name", 100, "字典名称");
     const QString name = p.Text("Name");
     AnswerTable t({{"vc_code", AnswerTable::Text}, {"vc_name", AnswerTable::Text}});
     if (name == "用户列表") {

@@ -46,7 +46,7 @@ void tst_HostLibraries::businessMethodOverloads()
     QCOMPARE(rs->Value(0).ToString(), QString("2"));
     QVERIFY(BussinessMethod(QByteArray("Verify_SUBINTR_Item"), QByteArray("<Params id=\"1\" ztbh=\"5\"/>"), result,
                             narrowError) < 0);
-    QCOMPARE(QString::fromUtf8(narrowError), QString("您没有账套 5 的复核权限"));
+    QCOMPARE(QString::fromUtf8(narrowError), QString("您没有账套“基金五号”的复核权限"));
 }
 
 void tst_HostLibraries::operatorAndRights()

@@ -388,7 +388,7 @@ void tst_HostService::refusals_data()
 
     auto save = [](QMap<QString, QString> fields, int id = 0) { return HostFixture::SaveMessage(id, true, fields); };
     const QString add = "Add_SUBINTR_Item";
-    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套 5 的维护权限";
+    QTest::newRow("viewer cannot add") << 2 << kViewer << add << save({}) << "没有账套“基金五号”的维护权限";
     QTest::newRow("checker cannot add") << 2 << kChecker << add << save({}) << "维护权限";
     QTest::newRow("maker cannot verify") << 2 << kMaker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\"/>" << "复核权限";
     QTest::newRow("checker cannot delete") << 2 << kChecker << "Del_SUBINTR_Item" << "<Params verify=\"1\" id=\"%S\" ztbh=\"5\"/>" << "删除权限";
@@ -405,11 +405,11 @@ void tst_HostService::refusals_data()
     QTest::newRow("end before start") << 2 << kMaker << add << save({{"begin", "2025-05-02"}, {"end", "2025-05-01"}}) << "结束日期不能小于开始日期";
     QTest::newRow("unknown book") << 2 << kMaker << add << save({{"ztbh", "99"}}) << "账套 99 不存在";
     QTest::newRow("unknown distributor") << 2 << kMaker << add << save({{"jgid", "D9"}}) << "销售商“D9”不存在";
-    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套 5 的末级借方科目";
+    QTest::newRow("credit subject as debit") << 2 << kMaker << add << save({{"jfkm", "6011.02"}}) << "借方科目“6011.02”不是账套“基金五号”的末级借方科目";
     QTest::newRow("non-leaf subject") << 2 << kMaker << add << save({{"jfkm", "1221"}}) << "末级借方科目";
     QTest::newRow("another book's subject") << 2 << kMaker << add << save({{"jfkm", "1002.09"}}) << "借方科目";
     QTest::newRow("debit subject as credit") << 2 << kMaker << add << save({{"dfkm", "1221.03"}}) << "末级贷方科目";
-    QTest::newRow("rate 0") << 2 << kMaker << add << save({{"nll", "0"}}) << "年利率(%)应大于 0 且不超过 99.99";
+    QTest::newRow("rate 0") << 2 << kMaker << add << save({{"nll", "0"}}) << "年利率(%)应在 0.0001 至 99.99 之间，最多四位小数，收到“0”";
     QTest::newRow("rate 100") << 2 << kMaker << add << save({{"nll", "100"}}) << "年利率";
     QTest::newRow("rate not a number") << 2 << kMaker << add << save({{"nll", "1,5"}}) << "不是数字";
     QTest::newRow("days 0") << 2 << kMaker << add << save({{"jxts", "0"}}) << "计息天数应为 1 至 9999";
@@ -434,6 +434,54 @@ void tst_HostService::refusals_data()
     QTest::newRow("unknown method") << 2 << kMaker << "Drop_SUBINTR_Table" << "<Params/>" << "未知的业务方法：Drop_SUBINTR_Table";
     QTest::newRow("key of another book") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"6\"/>" << "未找到编号为";
     QTest::newRow("unknown setting") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"9999\" ztbh=\"5\"/>" << "可能已被其他操作员删除";
+
+    // Hostile and careless texts: each refused with its reason before anything is looked up.
+    auto raw = [&](const QString& name, const QString& text) { return save({{name, "@@"}}).replace("@@", text); };
+    const QString verify = "Verify_SUBINTR_Item";
+    QTest::newRow("over 1 MB") << 2 << kMaker << add << raw("JGMC", QString(1024 * 1024, 'x')) << "参数文本超过 1048576 字节";
+    QTest::newRow("over 1 MB of UTF-8") << 2 << kMaker << add << raw("JGMC", QString(400 * 1024, QChar(0x94F6))) << "超过 1048576 字节";
+    QString many = "<Params id=\"%S\" ztbh=\"5\"";
+    for (int i = 0; i < 999; ++i)
+        many += QString(" a%1=\"\"").arg(i);
+    QTest::newRow("1001 attributes") << 2 << kChecker << verify << many + "/>" << "参数文本的属性超过 1000 个";
+    QString lots = "<Params";
+    for (int i = 0; i < 100000; ++i)
+        lots += QString(" a%1=\"\"").arg(i);
+    QTest::newRow("100,000 attributes") << 2 << kChecker << verify << lots + "/>" << "属性超过 1000 个";
+    QTest::newRow("code of 31 characters") << 2 << kMaker << add << save({{"jgid", QString(31, 'D')}}) << "销售商代码（参数 jgid）超过 30 个字符";
+    QTest::newRow("subject code of 31") << 2 << kMaker << add << save({{"dfkm", QString(31, '6')}}) << "贷方科目代码（参数 dfkm）超过 30 个字符";
+    QTest::newRow("name of 101 characters") << 2 << kMaker << add << save({{"JGMC", QString(101, QChar(0x7532))}}) << "销售商名称（参数 JGMC）超过 100 个字符";
+    QTest::newRow("dictionary name of 101") << 2 << kMaker << "Get_Dictionary" << QString("<Param Name=\"%1\"/>").arg(QString(101, 'x')) << "字典名称（参数 Name）超过 100 个字符";
+    QTest::newRow("undeclared entity") << 2 << kMaker << add << raw("JGMC", "&nbsp;") << "未声明的实体“&nbsp;”";
+    QTest::newRow("entity of a doctype") << 2 << kMaker << add << "<!DOCTYPE Param [<!ENTITY x \"ALL\">]>" + raw("jgid", "&x;") << "未声明的实体“&x;”";
+    QTest::newRow("doctype") << 2 << kMaker << add << "<!DOCTYPE Param [<!ENTITY x \"y\">]>" + save({}) << "不能含有文档类型声明";
+    QTest::newRow("bare ampersand") << 2 << kMaker << add << raw("JGMC", "A & B") << "文本中的“&”应写作“&amp;”";
+    QTest::newRow("reference to NUL") << 2 << kMaker << add << raw("JGMC", "&#0;") << "字符引用“&#0;”不是 XML 允许的字符";
+    QTest::newRow("reference to U+0001") << 2 << kMaker << add << raw("jgid", "AL&#x1;L") << "字符引用“&#x1;”不是 XML 允许的字符";
+    QTest::newRow("reference to U+FFFE") << 2 << kMaker << add << raw("jgid", "&#xFFFE;") << "“&#xFFFE;”不是 XML 允许的字符";
+    QTest::newRow("reference to a surrogate") << 2 << kMaker << add << raw("jgid", "&#55296;") << "“&#55296;”不是 XML 允许的字符";
+    QTest::newRow("reference beyond Unicode") << 2 << kMaker << add << raw("jgid", "&#x110000;") << "不是 XML 允许的字符";
+    QTest::newRow("reference without digits") << 2 << kMaker << add << raw("jgid", "&#x;") << "不是 XML 允许的字符";
+    QTest::newRow("control character") << 2 << kMaker << add << raw("JGMC", QString(QChar(0x01))) << "参数文本含有 XML 不允许的字符 U+0001";
+    QTest::newRow("escape character in a comment") << 2 << kMaker << add << "<!-- \x1b -->" + save({}) << "不允许的字符 U+001B";
+    QTest::newRow("U+FFFF") << 2 << kMaker << add << raw("JGMC", QString(QChar(0xFFFF))) << "不允许的字符 U+FFFF";
+    QTest::newRow("lone surrogate") << 2 << kMaker << add << raw("JGMC", QString(QChar(0xD800))) << "不允许的字符 U+D800";
+    QTest::newRow("NUL") << 2 << kMaker << add << raw("JGMC", QString(QChar(0))) << "不允许的字符 U+0000";
+    QTest::newRow("root of another method") << 2 << kMaker << add << QString(save({})).replace("<Param ", "<Params ") << "参数文本的元素应为 <Param>，收到 <Params>";
+    QTest::newRow("unknown root") << 2 << kChecker << verify << "<Drop id=\"%P\" ztbh=\"5\"/>" << "元素应为 <Params>，收到 <Drop>";
+    QTest::newRow("child element") << 2 << kChecker << verify << "<Params id=\"%P\" ztbh=\"5\"><id>%S</id></Params>" << "参数元素 <Params> 不能含有子元素 <id>";
+    QTest::newRow("text in the element") << 2 << kChecker << verify << "<Params id=\"%P\" ztbh=\"5\">%S</Params>" << "不能含有文本";
+    QTest::newRow("CDATA in the element") << 2 << kChecker << verify << "<Params id=\"%P\" ztbh=\"5\"><![CDATA[&]]></Params>" << "不能含有文本";
+    QTest::newRow("save without end") << 2 << kMaker << add << QString(save({{"jgid", "D1"}})).remove(" end=\"\"") << "参数缺少属性 end";
+    QTest::newRow("rate below 0.0001") << 2 << kMaker << add << save({{"nll", "0.00009"}}) << "年利率(%)应在 0.0001 至 99.99 之间，最多四位小数，收到“0.00009”";
+    QTest::newRow("rate with five decimals") << 2 << kMaker << add << save({{"nll", "1.23456"}}) << "最多四位小数";
+    QTest::newRow("rate 99.991") << 2 << kMaker << add << save({{"nll", "99.991"}}) << "最多四位小数";
+    QTest::newRow("rate negative") << 2 << kMaker << add << save({{"nll", "-1"}}) << "年利率";
+    QTest::newRow("rate infinite") << 2 << kMaker << add << save({{"nll", "1e999"}}) << "不是数字";
+    QTest::newRow("days 1e1") << 2 << kMaker << add << save({{"jxts", "1e1"}}) << "计息天数应为 1 至 9999 之间的整数，收到“1e1”";
+    QTest::newRow("days 30.5") << 2 << kMaker << add << save({{"jxts", "30.5"}}) << "计息天数";
+    QTest::newRow("days a year negative") << 2 << kMaker << add << save({{"njxts", "-360"}}) << "年计息天数";
+    QTest::newRow("days huge") << 2 << kMaker << add << save({{"jxts", "99999999999999999999"}}) << "计息天数";
 }
 
 void tst_HostService::refusals()
@@ -479,6 +527,13 @@ void tst_HostService::acceptedLimits_data()
     QTest::newRow("days as 30.0") << "jxts" << "30.0";
     QTest::newRow("end on the start day") << "end" << "2024-01-01";
     QTest::newRow("begin as eight digits") << "begin" << "20240101";
+    QTest::newRow("rate 0.0001") << "nll" << "0.0001";
+    QTest::newRow("rate with four decimals") << "nll" << "1.2345";
+    QTest::newRow("rate written with an exponent") << "nll" << "1.5e0";
+    QTest::newRow("rate with trailing zeros") << "nll" << "1.500000";
+    QTest::newRow("name of 100 characters") << "JGMC" << QString(100, QChar(0x7532));
+    QTest::newRow("code of 30 characters") << "VC_ZTMC" << QString(30, 'x');
+    QTest::newRow("predefined entities") << "JGMC" << "&<>\"'";
 }
 
 void tst_HostService::acceptedLimits()

@@ -8,12 +8,21 @@
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 
+#include "Dllinterface.h"
 #include "HostFixture.h"
 #include "HostMainWindow.h"
+#include "HostTranslations.h"
+#include "InterestSettings.h"
 #include "LoginDialog.h"
 #include "PluginModule.h"
+#include "ServiceMonitor.h"
+#include "SharedColours.h"
+#include "VerificationInbox.h"
+#include "kvIniFile.h"
 #include "kvMsgBox.h"
 #include "TestMain.h"
 
@@ -51,6 +60,12 @@ private slots:
     void missingModuleIsReported_data();
     void missingModuleIsReported();
     void settingsWindowOpensAsActiveChild();
+    void mainWindowChrome();
+    void inboxFollowsTheRules_data();
+    void inboxFollowsTheRules();
+    void inboxFollowsTheOperatorsChanges();
+    void standardButtonsSpeakChinese();
+    void gridColoursComeFromTheSettings();
     void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
 };
 
@@ -107,9 +122,9 @@ void tst_HostWindow::missingModuleIsReported()
         HostMainWindow window(f.Service(), plugin);
         window.show();
         QVERIFY(window.windowTitle().contains("1 制单员"));
-        auto* placeholder = window.findChild<QLabel*>("lblNoModule");
+        auto* placeholder = window.findChild<QLabel*>("lblStartHint");
         QVERIFY(placeholder && placeholder->isVisible());
-        QCOMPARE(placeholder->text(), QString("没有已加载的模块"));
+        QVERIFY(placeholder->text().contains("Ctrl+1"));
 
         QVERIFY(!window.OpenSettingsWindow());
         QCOMPARE(boxes.list.size(), 1);
@@ -146,10 +161,140 @@ void tst_HostWindow::settingsWindowOpensAsActiveChild()
         QWidget* active = window.ActiveMDIChild();
         QVERIFY(active);
         QVERIFY(active->metaObject()->indexOfProperty("IsVerifyEnabled") >= 0);
-        QVERIFY(!window.findChild<QLabel*>("lblNoModule")->isVisible());
+        QVERIFY(!window.findChild<QLabel*>("lblStartHint")->isVisible());
         window.MdiArea()->closeAllSubWindows();
     }
     RegisterHostServices(nullptr);
+}
+
+void tst_HostWindow::mainWindowChrome()
+{
+    HostFixture f(2);
+    f.Service().SetCurrentUser(1);
+    PluginModule plugin("libkvNoSuchModule.so");
+    HostMainWindow window(f.Service(), plugin);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The product's name comes once, from the display name; the title names operator and file.
+    QVERIFY2(!window.windowTitle().contains("基金估值核算系统"), qPrintable(window.windowTitle()));
+    QVERIFY(window.windowTitle().contains("1 制单员"));
+    QVERIFY(window.windowTitle().contains("host.sqlite"));
+
+    // Operator and database stay in the status bar while a menu's tip is shown.
+    auto* op = window.findChild<QLabel*>("lblOperator");
+    auto* db = window.findChild<QLabel*>("lblDatabase");
+    QVERIFY(op && db);
+    window.statusBar()->showMessage("菜单提示");
+    QVERIFY(op->isVisible() && db->isVisible());
+    QCOMPARE(op->text(), QString("操作员：1 制单员"));
+    QVERIFY(db->text().endsWith(f.DatabasePath()));
+
+    // The start hint fills the empty area, centred, and names the short-cut that opens the window.
+    auto* hint = window.findChild<QLabel*>("lblStartHint");
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->geometry(), window.MdiArea()->viewport()->rect());
+    QCOMPARE(hint->alignment(), Qt::AlignCenter);
+    auto* open = window.findChild<QAction*>("actOpenSUBINTR");
+    QCOMPARE(open->shortcut(), QKeySequence("Ctrl+1"));
+    QVERIFY(hint->text().contains(open->shortcut().toString()));
+
+    // The window menu acts only on windows that are there.
+    const QStringList windowActions{"actCascade", "actTile", "actNextWindow", "actCloseAll"};
+    for (const QString& name : windowActions)
+        QVERIFY2(!window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
+    QVERIFY(window.OpenVerifyInbox());
+    QVERIFY(!hint->isVisible());
+    for (const QString& name : windowActions)
+        QVERIFY2(window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
+    window.findChild<QAction*>("actCloseAll")->trigger();
+    QTRY_VERIFY(window.MdiArea()->subWindowList().isEmpty());
+    QTRY_VERIFY(hint->isVisible());
+    for (const QString& name : windowActions)
+        QVERIFY2(!window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
+    QVERIFY(window.findChild<QAction*>("actAbout"));
+}
+
+void tst_HostWindow::inboxFollowsTheRules_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("checker");
+    QTest::addColumn<int>("expected");
+    // Pending: two new settings by the maker (1), one by the supervisor (3), one verified.
+    QTest::newRow("mode 2, checker") << 2 << 2 << 3;
+    QTest::newRow("mode 2, supervisor skips his own") << 2 << 3 << 2;
+    QTest::newRow("mode 2, maker has no verify right") << 2 << 1 << 0;
+    QTest::newRow("mode 1, supervisor counts his own") << 1 << 3 << 3;
+    QTest::newRow("mode 3, nothing waits") << 3 << 3 << 0;
+}
+
+void tst_HostWindow::inboxFollowsTheRules()
+{
+    QFETCH(int, mode);
+    QFETCH(int, checker);
+    QFETCH(int, expected);
+    HostFixture f(2);
+    const int a = f.AddSetting(1, {{"jgid", "D1"}});
+    f.AddSetting(1, {{"jgid", "D2"}});
+    f.AddSetting(3, {{"jgid", "D3"}});
+    const int done = f.AddSetting(1, {{"jgid", "ALL"}});
+    QVERIFY(a > 0 && done > 0);
+    QVERIFY(f.Call(2, "Verify_SUBINTR_Item", HostFixture::Key("Params", done, 5)).ok());
+    f.SetMode(mode);
+    f.Service().SetCurrentUser(checker);
+    QCOMPARE(VerificationInbox::Count(f.Service()), expected);
+    const QList<PendingChange> list = VerificationInbox::Pending(f.Service());
+    QCOMPARE(list.size(), expected);
+    for (const PendingChange& c : list) {
+        QCOMPARE(c.state, int(StateAdded));
+        QCOMPARE(c.bookName, QString("基金五号"));
+        if (mode == 2)
+            QVERIFY(c.maker != QString::number(checker));
+    }
+}
+
+void tst_HostWindow::inboxFollowsTheOperatorsChanges()
+{
+    HostFixture f(2);
+    const int id = f.AddSetting(1);
+    f.Service().SetCurrentUser(2);
+    ServiceMonitor monitor(f.Service());
+    RegisterHostServices(&monitor);
+    PluginModule plugin("libkvNoSuchModule.so");
+    {
+        HostMainWindow window(f.Service(), plugin);
+        monitor.OnChanged = [&window](const QString&) { window.UpdateInbox(); };
+        auto* inbox = window.findChild<QToolButton*>("btnInbox");
+        QCOMPARE(window.InboxCount(), 1);
+        QCOMPARE(inbox->text(), QString("待我复核：1"));
+        // The plug-in's verification goes through the registered service: the count follows.
+        Variant result;
+        QString error;
+        QVERIFY(BussinessMethod(QString("Verify_SUBINTR_Item"), HostFixture::Key("Params", id, 5), result, error) >= 0);
+        QCOMPARE(window.InboxCount(), 0);
+        QCOMPARE(inbox->text(), QString("待我复核：0"));
+        // A refused message changes nothing and counts nothing.
+        QVERIFY(BussinessMethod(QString("Verify_SUBINTR_Item"), HostFixture::Key("Params", id, 5), result, error) < 0);
+        QCOMPARE(window.InboxCount(), 0);
+        monitor.OnChanged = nullptr;
+    }
+    RegisterHostServices(nullptr);
+}
+
+void tst_HostWindow::standardButtonsSpeakChinese()
+{
+    QVERIFY2(!InstallQtTranslations(*qApp).isEmpty(), "qtbase_zh_CN.qm not found (qt6-translations-l10n)");
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QString("确定"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+}
+
+void tst_HostWindow::gridColoursComeFromTheSettings()
+{
+    const GridColours c = GridColours::FromSettings(
+        TkvIniFile::FromBytes("[GridColors]\nUnverifiedColor=#c00000\nRowColor=no colour\n"));
+    QCOMPARE(c.unverified, quint32(0x000000C0)); // stored as 0x00BBGGRR
+    QCOMPARE(c.row, GridColours().row);           // unreadable: the default stays
+    QCOMPARE(c.selected, GridColours().selected);
 }
 
 KV_TEST_MAIN(tst_HostWindow)
