@@ -66,11 +66,11 @@ void quitOnSignals(QObject* context)
 
 // Opens the database; when it cannot be read the operator may retry (a file locked by a
 // backup), choose another file, or stop. nullptr when he stops.
-std::unique_ptr<HostService> openDatabase(QString path)
+std::unique_ptr<HostService> openDatabase(QString path, OpenMode mode)
 {
     for (;;) {
         try {
-            return std::make_unique<HostService>(path);
+            return std::make_unique<HostService>(path, mode);
         } catch (const BusinessError& e) {
             QMessageBox box(QMessageBox::Warning, "打开数据库",
                             QString("无法打开数据库 %1：\n%2").arg(path, e.Message()));
@@ -83,8 +83,10 @@ std::unique_ptr<HostService> openDatabase(QString path)
             if (box.clickedButton() == other) {
                 const QString chosen = QFileDialog::getOpenFileName(nullptr, "选择数据库", path,
                                                                     "SQLite 数据库 (*.sqlite *.db);;所有文件 (*)");
-                if (!chosen.isEmpty())
+                if (!chosen.isEmpty()) {
                     path = chosen;
+                    mode = OpenMode::Existing;
+                }
             } else if (box.clickedButton() != retry) {
                 return nullptr;
             }
@@ -131,10 +133,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion("1.0");
     QApplication::setApplicationDisplayName("基金估值核算系统");
     InstallQtTranslations(app);
+    // First start: the settings file exists from now on, so the filter dialog remembers.
+    CreateIniFile(IniFilename(), {QStringLiteral("SysInfo"), QStringLiteral("LastSelect")});
     std::unique_ptr<HostService> service =
-        openDatabase(options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database);
+        openDatabase(DatabaseLocation(options), DatabaseOpenMode(options));
     if (!service)
-        return ExitUsage;
+        return ExitDatabase;
     {
         // Every session starts with the operator's password; --user only chooses him.
         LoginDialog login(*service);

@@ -1,5 +1,7 @@
 #pragma once
 // A refusal of a business message: the operator reads the text, the message changes nothing.
+// DatabaseError is the kind the business rules did not decide: the database could not be
+// opened, is damaged or not ours, or a statement failed.
 
 #include <QString>
 #include <stdexcept>
@@ -12,4 +14,9 @@ public:
 
 private:
     QString m_message;
+};
+
+class DatabaseError : public BusinessError {
+public:
+    using BusinessError::BusinessError;
 };

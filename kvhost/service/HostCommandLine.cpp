@@ -26,10 +26,10 @@ const struct { const char* method; const char* example; const char* what; } kMet
     {"Undo_SUBINTR_Item", R"(<Params id="4" ztbh="1"/>)", "撤回自己提交的变更"},
     {"GetGLZT_MOM_List", "", "可见的账套（只读）"},
     {"Get_TAXss_List", "", "销售商（只读）"},
-    {"GetZTMC_List_Trade", R"(<Params ZTBH="1"/>)", "账套名称（只读）"},
-    {"Account_KMList_Leaf", R"(<Params FundID="1" YWLB="2005"/>)", "账套的末级科目（只读）"},
-    {"Get_Account_SysParam", R"(<Params FundID="0" Param="JCSZ_SUBINTSZSFFH"/>)", "系统参数（只读）"},
-    {"Get_Dictionary", R"(<Params Name="用户账套"/>)", "字典（只读）"},
+    {"GetZTMC_List_Trade", R"(<param ZTBH="1"/>)", "账套名称（只读）"},
+    {"Account_KMList_Leaf", R"(<param FundID="1" YWLB="2005"/>)", "账套的末级科目（只读）"},
+    {"Get_Account_SysParam", R"(<Param FundID="0" Param="JCSZ_SUBINTSZSFFH"/>)", "系统参数（只读）"},
+    {"Get_Dictionary", R"(<Param Name="用户账套"/>)", "字典（只读）"},
     {"Get_DatabaseDate", "", "数据库日期（只读）"},
 };
 
@@ -59,7 +59,9 @@ QString HostUsage()
                                     : QStringLiteral("（无需 --params）"));
     text += QStringLiteral(
         "\n设置状态（state）：0 未复核，1 复核（生效），2 新增，3 修改，4 删除（2 至 4 待复核），5 作废。\n"
-        "退出码：0 成功，1 业务拒绝，2 用法错误（未知的方法、参数文本无法读取、缺少参数）、密码错误或数据库无法打开。\n");
+        "--db 指定的数据库文件必须已经存在；不带 --db 时使用（并在首次启动时创建）演示数据库。\n"
+        "退出码：0 成功，1 业务拒绝，2 用法错误（未知的方法、参数文本无法读取、缺少参数）或登录失败，"
+        "3 数据库无法使用或已损坏。\n");
     return text;
 }
 
@@ -93,6 +95,10 @@ HostOptions ParseHostOptions(const QStringList& arguments)
             o.narrow = true;
         } else if (arg == "--db") {
             if (!take()) return o;
+            if (value.trimmed().isEmpty()) {
+                o.error = "选项 --db 的取值为空，请给出数据库文件";
+                return o;
+            }
             o.database = value;
         } else if (arg == "--user") {
             if (!take()) return o;
@@ -121,6 +127,16 @@ HostOptions ParseHostOptions(const QStringList& arguments)
     return o;
 }
 
+QString DatabaseLocation(const HostOptions& options)
+{
+    return options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database;
+}
+
+OpenMode DatabaseOpenMode(const HostOptions& options)
+{
+    return options.database.isEmpty() ? OpenMode::CreateDemo : OpenMode::Existing;
+}
+
 int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
 {
     if (!options.error.isEmpty()) {
@@ -144,7 +160,7 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
     try {
-        HostService service(options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database);
+        HostService service(DatabaseLocation(options), DatabaseOpenMode(options));
         // The call acts for the operator only with his password, as the log-in dialog does; it
         // comes from the environment so that it shows neither in the process list nor in the
         // shell's history.
@@ -161,13 +177,16 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         if (code < 0) {
             err << (error.isEmpty() ? QString("业务方法 %1 失败（%2）").arg(options.call).arg(code) : error)
                 << '\n';
-            return ExitRefused;
+            return service.LastFailure() == HostService::Failure::Database ? ExitDatabase : ExitRefused;
         }
         if (result.isEmpty())
             out << code << '\n';
         else
             out << result << '\n';
         return ExitOk;
+    } catch (const DatabaseError& e) {
+        err << e.Message() << '\n';
+        return ExitDatabase;
     } catch (const BusinessError& e) {
         err << e.Message() << '\n';
         return ExitUsage;

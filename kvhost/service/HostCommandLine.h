@@ -3,7 +3,8 @@
 // With --call the host logs the operator in with the password in KVHOST_PASSWORD, answers one
 // business method and exits: the answer on standard output
 // (the result code when the method answers no rows), the error on standard error; exit status
-// 0 success, 1 refused by the business rules, 2 bad usage or a database that cannot be opened.
+// 0 answered, 1 refused by the business rules, 2 bad usage or log-in, 3 database unavailable or
+// damaged.
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,14 @@ struct HostOptions {
     QString error;         // set when the arguments do not read
 };
 
-enum HostExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2 };
+enum HostExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2, ExitDatabase = 3 };
+
+#include "HostDatabase.h"
+
+// The database the options name and how to open it: the default file is created with the demo
+// data when missing; a file named with --db must exist.
+QString DatabaseLocation(const HostOptions& options);
+OpenMode DatabaseOpenMode(const HostOptions& options);
 
 // The environment variable that carries the operator's password for --call.
 extern const char* const kPasswordVariable;

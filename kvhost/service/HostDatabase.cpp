@@ -2,9 +2,16 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "BusinessError.h"
 #include "DemoSeed.h"
@@ -136,9 +143,35 @@ CREATE TABLE subintr_editors (
 );
 CREATE INDEX history_setting ON history (l_id, l_seq);
 )SQL",
+    // 3: administrators; log-in failures in a row and the time before which the next try
+    //    waits; every log-in attempt; overlap checks by index for pending versions too.
+    R"SQL(
+ALTER TABLE operators ADD COLUMN l_admin INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE operators ADD COLUMN l_failures INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE operators ADD COLUMN d_retry_after TEXT;
+CREATE TABLE login_attempts (
+    l_seq      INTEGER PRIMARY KEY AUTOINCREMENT,
+    d_time     TEXT NOT NULL,
+    l_operator INTEGER NOT NULL,
+    l_success  INTEGER NOT NULL CHECK (l_success IN (0, 1)),
+    vc_how     TEXT NOT NULL
+);
+DROP INDEX subintr_book;
+CREATE INDEX subintr_period ON subintr (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+CREATE INDEX subintr_pending_period ON subintr_pending (vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+)SQL",
 };
 
-QString describe(const QSqlError& e) { return e.text().trimmed(); }
+// SQLite's primary result codes for a lock another connection holds.
+bool isBusy(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */);
+}
+
+// How long a first start waits for other hosts switching the same new file to WAL.
+const int kWalWaitMs = 15000;
 
 } // namespace
 
@@ -150,59 +183,181 @@ QString HostDatabase::DefaultPath()
     return QDir(dir).filePath("kvhost.sqlite");
 }
 
-HostDatabase::HostDatabase(const QString& path, bool seedDemo)
-    : m_path(path), m_connection(QString("kvhost-%1").arg(++g_connectionCounter))
+QString HostDatabase::Failure(const QString& what, const QSqlError& error) const
 {
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-        throw BusinessError(QString("无法创建数据库目录：%1").arg(info.absolutePath()));
+    const QString detail = error.text().trimmed();
+    return detail.isEmpty() ? QString("%1（数据库 %2）").arg(what, m_path)
+                            : QString("%1（数据库 %2；SQLite：%3）").arg(what, m_path, detail);
+}
+
+HostDatabase::HostDatabase(const QString& location, OpenMode mode)
+    : m_path(location), m_connection(QString("kvhost-%1").arg(++g_connectionCounter))
+{
+    if (location.trimmed().isEmpty())
+        throw DatabaseError("未指定数据库文件");
+    const QFileInfo info(location);
+    if (info.isDir())
+        throw DatabaseError(QString("%1 是一个目录，不是数据库文件").arg(location));
+    const bool existed = info.exists();
+    if (mode == OpenMode::Existing && !existed)
+        throw DatabaseError(QString("数据库文件 %1 不存在（新建数据库请用 kvhost --init-db 文件）").arg(location));
+    if (mode == OpenMode::New && existed)
+        throw DatabaseError(QString("数据库文件 %1 已经存在，不会覆盖").arg(location));
+    if (!existed)
+        createFile(mode);
+
     m_db = QSqlDatabase::addDatabase("QSQLITE", m_connection);
-    m_db.setDatabaseName(path);
+    m_db.setDatabaseName(location);
     m_db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
     if (!m_db.open()) {
-        const QString why = describe(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-        throw BusinessError(QString("无法打开数据库 %1：%2").arg(path, why));
+        const QString why = Failure(QString("无法打开数据库文件 %1").arg(location), m_db.lastError());
+        close();
+        throw DatabaseError(why);
     }
     try {
-        execRaw("PRAGMA busy_timeout = 5000");
-        execRaw("PRAGMA journal_mode = WAL");
         execRaw("PRAGMA foreign_keys = ON");
-        migrate(seedDemo);
+        inspectAndMigrate(mode);
     } catch (...) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
+        close();
         throw;
     }
 }
 
-HostDatabase::~HostDatabase()
+void HostDatabase::createFile(OpenMode mode)
 {
-    m_db.close();
+    // The file exists, empty and readable by its owner only, before SQLite opens it: SQLite
+    // gives the WAL and shared-memory files the mode of the database file.
+    const QFileInfo info(m_path);
+    const QString dir = info.absolutePath();
+    if (!QDir(dir).exists()) {
+        if (!QDir().mkpath(dir))
+            throw DatabaseError(QString("无法创建数据库目录 %1").arg(dir));
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    // Another host created it a moment ago: open it as it is.
+    if (errno == EEXIST && mode != OpenMode::New)
+        return;
+    throw DatabaseError(QString("无法创建数据库文件 %1（%2）").arg(m_path, QString::fromLocal8Bit(strerror(errno))));
+}
+
+void HostDatabase::close()
+{
+    if (m_db.isOpen())
+        m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
 }
+
+HostDatabase::~HostDatabase() { close(); }
 
 void HostDatabase::execRaw(const QString& sql)
 {
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        throw BusinessError(QString("数据库操作失败：%1").arg(describe(q.lastError())));
+        throw DatabaseError(Failure("数据库操作失败", q.lastError()));
 }
 
 int HostDatabase::SchemaVersion() { return Scalar("PRAGMA user_version").toInt(); }
 
-void HostDatabase::migrate(bool seedDemo)
+void HostDatabase::inspectAndMigrate(OpenMode mode)
 {
+    // First only read what the file is, so that a host starting on a current database never
+    // waits for the write lock and a foreign or newer file is left exactly as it was.
+    struct Header {
+        qint64 applicationId = 0;
+        int version = 0;
+        int objects = 0;
+        bool ourTables = false;
+    };
+    auto read = [this](const QString& context) {
+        Header h;
+        QSqlQuery q(m_db);
+        auto scalar = [&](const QString& sql) {
+            if (!q.exec(sql) || !q.next())
+                throw DatabaseError(Failure(context, q.lastError()));
+            return q.value(0);
+        };
+        h.applicationId = scalar("PRAGMA application_id").toLongLong();
+        h.version = scalar("PRAGMA user_version").toInt();
+        h.objects = scalar("SELECT COUNT(*) FROM sqlite_master").toInt();
+        h.ourTables = scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                             "AND name IN ('subintr', 'subintr_pending', 'operators', 'history')")
+                          .toInt() == 4;
+        q.finish();
+        return h;
+    };
+    auto judge = [this](const Header& h) {
+        const bool empty = h.objects == 0 && h.version == 0;
+        // Databases made before the id was written have our tables and a schema version.
+        const bool ours = h.applicationId == ApplicationId ||
+                          (h.applicationId == 0 && (empty || (h.version >= 1 && h.ourTables)));
+        if (!ours)
+            throw DatabaseError(QString("文件 %1 不是本系统的数据库，未做任何改动").arg(m_path));
+        if (h.version > LatestSchemaVersion())
+            throw DatabaseError(QString("数据库 %1 的版本 %2 高于本程序支持的版本 %3，请升级程序；数据库未做任何改动")
+                                    .arg(m_path)
+                                    .arg(h.version)
+                                    .arg(LatestSchemaVersion()));
+    };
+
+    Header h;
+    {
+        Transaction tx(*this, Transaction::Read);
+        h = read(QString("无法读取数据库文件 %1，文件可能已损坏或不是数据库").arg(m_path));
+        tx.Commit();
+    }
+    judge(h);
+    switchToWal();
+    if (h.version == LatestSchemaVersion() && h.applicationId == ApplicationId)
+        return;
+
     Transaction tx(*this, Transaction::Write);
-    const int current = SchemaVersion();
-    if (current > LatestSchemaVersion())
-        throw BusinessError(QString("数据库版本 %1 高于本程序支持的版本 %2，请升级程序")
-                                .arg(current)
-                                .arg(LatestSchemaVersion()));
-    for (int v = current; v < LatestSchemaVersion(); ++v) {
+    // Another host may have created or migrated it while this one waited for the lock.
+    h = read(QString("无法读取数据库文件 %1").arg(m_path));
+    judge(h);
+    migrate(h.version);
+    execRaw(QString("PRAGMA application_id = %1").arg(ApplicationId));
+    m_created = h.version == 0;
+    if (m_created && mode == OpenMode::CreateDemo)
+        SeedDemoData(*this);
+    tx.Commit();
+}
+
+void HostDatabase::switchToWal()
+{
+    // Readers and one writer at a time without blocking each other. Setting the mode needs a
+    // moment alone with the file, which other hosts starting at the same time may hold; SQLite
+    // does not wait on its own for that, so this does.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery q(m_db);
+        if (q.exec("PRAGMA journal_mode") && q.next() && q.value(0).toString().compare("wal", Qt::CaseInsensitive) == 0)
+            return;
+        q.finish();
+        if (q.exec("PRAGMA journal_mode = WAL") && q.next()) {
+            const QString mode = q.value(0).toString();
+            if (mode.compare("wal", Qt::CaseInsensitive) == 0)
+                return;
+            throw DatabaseError(QString("数据库 %1 无法使用 WAL 日志模式（SQLite 仍为 %2 模式），"
+                                        "请把数据库放在本地磁盘上").arg(m_path, mode));
+        }
+        const QSqlError e = q.lastError();
+        if (!isBusy(e) || waited.elapsed() > kWalWaitMs)
+            throw DatabaseError(Failure("无法把数据库切换为 WAL 日志模式", e));
+        QThread::msleep(20);
+    }
+}
+
+void HostDatabase::migrate(int from)
+{
+    for (int v = from; v < LatestSchemaVersion(); ++v) {
         // Statements are separated by ";\n" at the end of a line; trigger bodies keep their
         // inner "; END;" on one line.
         const QStringList statements =
@@ -212,9 +367,6 @@ void HostDatabase::migrate(bool seedDemo)
                 execRaw(s);
         execRaw(QString("PRAGMA user_version = %1").arg(v + 1));
     }
-    if (current == 0 && seedDemo)
-        SeedDemoData(*this);
-    tx.Commit();
 }
 
 QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
@@ -222,11 +374,11 @@ QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw BusinessError(QString("数据库操作失败：%1").arg(describe(q.lastError())));
+        throw DatabaseError(Failure("数据库操作失败", q.lastError()));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw BusinessError(QString("数据库操作失败：%1").arg(describe(q.lastError())));
+        throw DatabaseError(Failure("数据库操作失败", q.lastError()));
     return q;
 }
 
@@ -241,12 +393,13 @@ QVariant HostDatabase::Scalar(const QString& sql, std::initializer_list<QVariant
     return q.next() ? q.value(0) : QVariant();
 }
 
+QString HostDatabase::BeginStatement(bool write) const { return write ? "BEGIN IMMEDIATE" : "BEGIN"; }
+
 Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
 {
     QSqlQuery q(db.Connection());
-    if (!q.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"))
-        throw BusinessError(
-            QString("数据库正忙，请稍后重试（%1）").arg(q.lastError().text().trimmed()));
+    if (!q.exec(db.BeginStatement(kind == Write)))
+        throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", q.lastError()));
     m_open = true;
 }
 
@@ -262,6 +415,6 @@ void Transaction::Commit()
 {
     QSqlQuery q(m_db.Connection());
     if (!q.exec("COMMIT"))
-        throw BusinessError(QString("数据库提交失败：%1").arg(q.lastError().text().trimmed()));
+        throw DatabaseError(m_db.Failure("数据库提交失败", q.lastError()));
     m_open = false;
 }

@@ -66,6 +66,7 @@ private slots:
     void overlappingAddsRace();
     void processesRaceOnOneFile();
     void sixteenEditsOfOneVersion();
+    void sixteenFirstStarts();
     void options_data();
     void options();
     void callExitStatus();
@@ -188,6 +189,36 @@ void tst_HostRace::sixteenEditsOfOneVersion()
              winner + 1.25);
 }
 
+void tst_HostRace::sixteenFirstStarts()
+{
+    // Sixteen hosts started at once on a machine without a database: all of them answer, and
+    // the demo data is there exactly once.
+    if (!QFile::exists(kvhostPath()))
+        QSKIP("kvhost is not built beside the tests");
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path());
+    env.insert(kPasswordVariable, "demo1234");
+    env.remove("KVHOST_DEMO_PASSWORD");
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (int i = 0; i < 16; ++i) {
+        hosts.push_back(std::make_unique<QProcess>());
+        hosts.back()->setProcessEnvironment(env);
+        hosts.back()->start(kvhostPath(), {"--user", QString::number(1 + i % 4), "--call", "Get_TAXss_List", "--params", ""});
+    }
+    for (auto& p : hosts) {
+        QVERIFY(p->waitForFinished(60000));
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(p->exitCode() == 0, qPrintable(err));
+        const RecordsetPtr rs = HostFixture::Rows(QString::fromUtf8(p->readAllStandardOutput()));
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 4);
+    }
+    HostService check(home.filePath("kvhost/kvhost.sqlite"), OpenMode::Existing);
+    QCOMPARE(check.Database().Scalar("SELECT COUNT(*) FROM subintr").toInt(), 12);
+    QCOMPARE(check.Database().Scalar("SELECT COUNT(*) FROM operators").toInt(), 5);
+}
+
 void tst_HostRace::options_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -203,6 +234,8 @@ void tst_HostRace::options_data()
     QTest::newRow("missing value") << QStringList{"--user", "1", "--call"} << "缺少取值" << "" << 1;
     QTest::newRow("bad user") << QStringList{"--user", "abc"} << "操作员编号“abc”无效" << "" << 0;
     QTest::newRow("unknown option") << QStringList{"--drop"} << "未知的选项：--drop" << "" << 0;
+    QTest::newRow("empty database") << QStringList{"--db", "", "--user", "1", "--call", "M"} << "选项 --db 的取值为空" << "" << 0;
+    QTest::newRow("blank database") << QStringList{"--db= "} << "--db 的取值为空" << "" << 0;
 }
 
 void tst_HostRace::options()
@@ -285,20 +318,35 @@ void tst_HostRace::callExitStatus()
     blocker.close();
     QString o, e;
     QTextStream so(&o), se(&e);
-    // A database path below a plain file cannot be opened.
-    QCOMPARE(RunHostCall(ParseHostOptions({"kvhost", "--db", dir.filePath("file/db.sqlite"), "--user", "1",
-                                           "--call", "Get_TAXss_List"}), so, se), int(ExitUsage));
-    se.flush();
-    QVERIFY(!e.isEmpty());
+    // A database path below a plain file, or a file named with --db that does not exist, is
+    // unavailable: status 3, and nothing is created.
+    for (const QString& missing : {dir.filePath("file/db.sqlite"), dir.filePath("typo.sqlite")}) {
+        e.clear();
+        QCOMPARE(RunHostCall(ParseHostOptions({"kvhost", "--db", missing, "--user", "1", "--call", "Get_TAXss_List"}), so, se),
+                 int(ExitDatabase));
+        se.flush();
+        QVERIFY2(e.contains("不存在") && e.contains(missing), qPrintable(e));
+        QVERIFY(!QFile::exists(missing));
+    }
 
     // A file that is not a database is an open failure, not a refusal, and stays untouched.
     QFile junk(dir.filePath("junk.sqlite"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
+    e.clear();
     QCOMPARE(RunHostCall(ParseHostOptions({"kvhost", "--db", junk.fileName(), "--user", "1",
-                                           "--call", "Get_TAXss_List"}), so, se), int(ExitUsage));
+                                           "--call", "Get_TAXss_List"}), so, se), int(ExitDatabase));
+    se.flush();
+    QVERIFY2(e.contains(junk.fileName()) && e.contains("SQLite：file is not a database"), qPrintable(e));
     QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
+
+    // A statement failing under an answered log-in is the database's failure too.
+    f.Service().Database().Run("CREATE TRIGGER history_fails BEFORE INSERT ON history "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QCOMPARE(run({"--user", "1", "--call", "Add_SUBINTR_Item", "--params", HostFixture::SaveMessage(0, true, {{"jgid", "D2"}})},
+                 &out, &err), int(ExitDatabase));
+    QVERIFY2(err.contains("数据库操作失败") && err.contains("disk full") && err.contains(f.DatabasePath()), qPrintable(err));
 }
 
 KV_TEST_MAIN(tst_HostRace)

@@ -2,9 +2,15 @@
 // per operation, titles, mouse and keys driven by real events.
 #include <QtTest>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
 
 #include "ADODataSet.h"
 #include "DBGridEh.h"
+#include "Menus.h"
+#include "ComboBox.h"
 #include "DataSource.h"
 #include "Recordset.h"
 #include "RowsetBuilder.h"
@@ -139,18 +145,311 @@ private slots:
         QCOMPARE(dbl, 1);
     }
 
-    void readsPerRepaintFollowTheScreenNotTheRows()
+    // Every operation reads about the cells on screen, never the rows of the data set.
+    void readsPerOperation_data()
     {
-        for (int rows : {1000, 100000}) {
-            Fixture f(rows);
-            QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-            f.grid->viewport()->repaint();
-            f.grid->ResetDataReads();
-            f.grid->viewport()->repaint();
-            const quint64 visibleCells = quint64(f.grid->viewport()->height() / f.grid->RowHeight() + 1) * 3;
-            QVERIFY(f.grid->DataReads() > 0);
-            QVERIFY2(f.grid->DataReads() <= 2 * visibleCells, qPrintable(QString::number(f.grid->DataReads())));
+        QTest::addColumn<QString>("op");
+        for (const char* op : {"repaint", "pageDown", "scrollToBottom", "reset", "titleSort", "typedLetter",
+                               "windowResize", "columnResize", "downKey"})
+            QTest::newRow(op) << QString(op);
+    }
+    void readsPerOperation()
+    {
+        QFETCH(QString, op);
+        Fixture f(100000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.grid->setFocus();
+        f.grid->Columns()->Items(1)->Title()->SetTitleButton(true);
+        f.grid->OnTitleBtnClick = [&](QObject*, int, TColumnEh* c) { f.ds.SetSort(c->FieldName() + " DESC"); };
+        f.grid->viewport()->repaint();
+        QCoreApplication::processEvents();
+        f.grid->ResetDataReads();
+        QHeaderView* h = f.grid->horizontalHeader();
+        if (op == "pageDown")
+            QTest::keyClick(f.grid, Qt::Key_PageDown);
+        else if (op == "scrollToBottom")
+            f.grid->scrollToBottom();
+        else if (op == "reset")
+            f.ds.SetFilter("L_ID > 10");
+        else if (op == "titleSort")
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
+        else if (op == "typedLetter")
+            QTest::keyClick(f.grid, Qt::Key_M);
+        else if (op == "windowResize")
+            f.grid->resize(600, 400);
+        else if (op == "columnResize")
+            h->resizeSection(0, 150);
+        else if (op == "downKey")
+            QTest::keyClick(f.grid, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        f.grid->viewport()->repaint();
+        const quint64 visibleCells = quint64(f.grid->viewport()->height() / f.grid->RowHeight() + 1) * 3;
+        QVERIFY(f.grid->DataReads() > 0);
+        QVERIFY2(f.grid->DataReads() <= 2 * visibleCells,
+                 qPrintable(QString("%1 reads for %2 visible cells").arg(f.grid->DataReads()).arg(visibleCells)));
+        if (op == "typedLetter")
+            QCOMPARE(f.ds.RecNo(), 1);
+        if (op == "titleSort")
+            QCOMPARE(f.ds.Sort(), QString("VC_NAME DESC"));
+    }
+
+    // Replacing 100,000 rows while the controls are disabled resets the model once and
+    // paints the grid once.
+    void refreshIsOneResetAndOnePaint()
+    {
+        Fixture f(10);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QCoreApplication::processEvents();
+        QSignalSpy resets(f.grid->model(), &QAbstractItemModel::modelReset);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override { paints += e->type() == QEvent::Paint; return false; }
+        } counter;
+        f.grid->viewport()->installEventFilter(&counter);
+        f.ds.DisableControls();
+        f.ds.Close();
+        f.ds.SetRecordset(numbered(100000));
+        f.ds.SetRecNo(50000);
+        f.ds.EnableControls();
+        QTest::qWait(20);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(counter.paints, 1);
+        QCOMPARE(f.grid->currentIndex().row(), 49999);
+        QCOMPARE(f.grid->model()->rowCount(), 100000);
+    }
+
+    // A cell handler that fails leaves that cell blank and the rest painted; one that moves
+    // the cursor is followed after the paint, without re-entering it.
+    void cellHandlersThatThrowOrMoveTheCursor()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        int calls = 0;
+        f.grid->OnGetCellParams = [&](QObject*, TColumnEh*, TFont&, TColor&, TGridDrawState) {
+            ++calls;
+            if (f.ds.RecNo() == 2)
+                throw std::runtime_error("bad row");
+        };
+        f.grid->viewport()->repaint();
+        QVERIFY(calls > 6);
+        bool moved = false;
+        f.grid->OnGetCellParams = [&](QObject*, TColumnEh*, TFont&, TColor&, TGridDrawState) {
+            if (!moved) {
+                moved = true;
+                f.ds.SetRecNo(8);
+            }
+        };
+        f.grid->viewport()->repaint();
+        QTest::qWait(10);
+        QCOMPARE(f.ds.RecNo(), 8);
+        QCOMPARE(f.grid->currentIndex().row(), 7);
+    }
+
+    void keysGoThroughOnKeyDown()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.grid->setFocus();
+        QList<QPair<int, quint64>> keys;
+        bool swallowDown = true;
+        f.grid->OnKeyDown = [&](QObject*, quint16& key, TShiftState shift) {
+            keys << qMakePair(int(key), shift.Bits());
+            if (key == vk::VK_DOWN && swallowDown)
+                key = 0;
+        };
+        QTest::keyClick(f.grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(keys.last().first, int('C'));
+        QCOMPARE(keys.last().second, (TShiftState{ssCtrl, ssShift}).Bits());
+        QTest::keyClick(f.grid, Qt::Key_Down);
+        QCOMPARE(f.ds.RecNo(), 1); // swallowed
+        swallowDown = false;
+        QTest::keyClick(f.grid, Qt::Key_Down);
+        QCOMPARE(f.ds.RecNo(), 2);
+        QCOMPARE(f.grid->SelectedField()->FieldName(), QString("L_ID"));
+        QTest::keyClick(f.grid, Qt::Key_Right);
+        QCOMPARE(f.grid->SelectedField()->FieldName(), QString("VC_NAME"));
+        QCOMPARE(f.grid->SelectedIndex(), 1);
+    }
+
+    void columnsWidthsOrderAndVisibility()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QHeaderView* h = f.grid->horizontalHeader();
+        TColumnEh* id = f.grid->Columns()->Items(0);
+        id->SetMinWidth(30);
+        id->SetMaxWidth(30);
+        QCOMPARE(h->sectionSize(0), 30);
+        h->resizeSection(0, 80); // as a drag on the border would
+        QCOMPARE(h->sectionSize(0), 30);
+        QCOMPARE(id->Width(), 30);
+        h->resizeSection(1, 123);
+        QCOMPARE(f.grid->Columns()->Items(1)->Width(), 123);
+        // INDEX moves the column; the model follows.
+        f.grid->Columns()->Items(2)->SetIndex(0);
+        QCOMPARE(f.grid->model()->headerData(0, Qt::Horizontal).toString(), QString("state"));
+        QCOMPARE(f.grid->model()->index(0, 0).data().toString(), QStringLiteral("复核"));
+        f.grid->Columns()->Items(2)->SetVisible(false);
+        QVERIFY(f.grid->isColumnHidden(2));
+        QCOMPARE(f.grid->VisibleColumns().size(), size_t(2));
+        // A reset keeps widths and hidden flags from the columns.
+        f.ds.SetFilter("L_ID < 5");
+        QVERIFY(f.grid->isColumnHidden(2));
+        QCOMPARE(h->sectionSize(1), 30);
+        // Auto width: the flagged columns take the room the others leave.
+        f.grid->Columns()->Items(0)->SetAutoFitColWidth(true);
+        int sum = 0;
+        for (int i = 0; i < 3; ++i)
+            sum += f.grid->isColumnHidden(i) ? 0 : h->sectionSize(i);
+        QCOMPARE(sum, f.grid->viewport()->width());
+        f.grid->resize(400, 300);
+        QCoreApplication::processEvents();
+        sum = 0;
+        for (int i = 0; i < 3; ++i)
+            sum += f.grid->isColumnHidden(i) ? 0 : h->sectionSize(i);
+        QCOMPARE(sum, f.grid->viewport()->width());
+        // Deleting a column removes it from the grid.
+        delete f.grid->Columns()->Items(0);
+        QCOMPARE(f.grid->model()->columnCount(), 2);
+    }
+
+    // Check boxes are drawn by the grid itself: 13 x 13, sunken or flat, greyed when disabled.
+    void checkBoxPixels_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("flat");
+        for (bool flat : {false, true})
+            for (bool enabled : {true, false})
+                for (bool checked : {true, false})
+                    QTest::addRow("%s %s %s", flat ? "flat" : "3-D", enabled ? "enabled" : "disabled",
+                                  checked ? "checked" : "unchecked") << enabled << checked << flat;
+    }
+    void checkBoxPixels()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, checked);
+        QFETCH(bool, flat);
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            TCanvas canvas(&p);
+            canvas.Brush.Color = RGB(200, 220, 240);
+            const TRect box = CheckBoxRectEh(TRect{0, 0, 20, 20});
+            QCOMPARE(box, (TRect{4, 4, 17, 17}));
+            DrawCheckBoxEh(canvas, box, checked ? cbChecked : cbUnchecked, enabled, flat);
         }
+        const QColor bg(200, 220, 240);
+        const QColor topLeft = img.pixelColor(4, 4);
+        const QColor bottomRight = img.pixelColor(16, 16);
+        if (flat)
+            QCOMPARE(topLeft, bottomRight); // one frame colour all round
+        else
+            QVERIFY(topLeft != bottomRight); // sunken: dark above, light below
+        QVERIFY(topLeft != bg);
+        QCOMPARE(img.pixelColor(3, 3), QColor(Qt::white)); // nothing outside the 13 x 13 box
+        QCOMPARE(img.pixelColor(17, 10), QColor(Qt::white));
+        // The tick passes through the box's middle; the background shows elsewhere inside.
+        const QColor tick = img.pixelColor(9, 11);
+        QCOMPARE(img.pixelColor(13, 13), bg);
+        if (!checked)
+            QCOMPARE(tick, bg);
+        else
+            QCOMPARE(tick, enabled ? QColor(Qt::black) : QColor(128, 128, 128));
+        // Enabled and disabled boxes differ also when unchecked.
+        QImage other(20, 20, QImage::Format_RGB32);
+        other.fill(Qt::white);
+        {
+            QPainter p(&other);
+            TCanvas canvas(&p);
+            canvas.Brush.Color = RGB(200, 220, 240);
+            DrawCheckBoxEh(canvas, CheckBoxRectEh(TRect{0, 0, 20, 20}), checked ? cbChecked : cbUnchecked, !enabled, flat);
+        }
+        QVERIFY(other != img);
+    }
+
+    // Sort markers: up for ascending, down for descending, none elsewhere.
+    void sortMarkerPixels()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QHeaderView* h = f.grid->horizontalHeader();
+        auto darkRows = [&](int section) {
+            const QImage img = h->grab().toImage();
+            const int x0 = h->sectionViewportPosition(section), x1 = x0 + h->sectionSize(section) - 2;
+            // The marker stands right of the caption: count dark pixels per row at the right end.
+            QList<int> counts;
+            for (int y = 0; y < img.height(); ++y) {
+                int n = 0;
+                for (int x = x1 - 16; x < x1; ++x)
+                    n += qGray(img.pixel(x, y)) < 110;
+                if (n > 0)
+                    counts << n;
+            }
+            return counts;
+        };
+        QVERIFY(darkRows(1).isEmpty());
+        f.grid->Columns()->Items(1)->Title()->SetSortMarker(smUpEh);
+        QList<int> up = darkRows(1);
+        QVERIFY(up.size() >= 2);
+        QVERIFY2(up.first() < up.last(), "ascending: the arrow widens downwards (points up)");
+        f.grid->Columns()->Items(1)->Title()->SetSortMarker(smDownEh);
+        QList<int> down = darkRows(1);
+        QVERIFY(down.size() >= 2);
+        QVERIFY2(down.first() > down.last(), "descending: the arrow points down");
+    }
+
+    // Frozen columns: an overlay that stays aligned with the rows and takes clicks.
+    void frozenColumnsStayAligned()
+    {
+        Fixture f(100000);
+        f.window.resize(260, 300);
+        f.grid->setGeometry(0, 0, 260, 300);
+        f.grid->SetFrozenCols(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTableView* overlay = nullptr;
+        for (QTableView* v : f.grid->findChildren<QTableView*>())
+            if (v != f.grid && v->isVisible())
+                overlay = v;
+        QVERIFY(overlay);
+        QCOMPARE(overlay->width(), 90);
+        f.grid->scrollToBottom();
+        QCOMPARE(overlay->verticalScrollBar()->value(), f.grid->verticalScrollBar()->value());
+        QTest::keyClick(f.grid, Qt::Key_PageUp);
+        QCOMPARE(overlay->verticalScrollBar()->value(), f.grid->verticalScrollBar()->value());
+        // A click on the overlay moves the grid's row and reports the frozen column.
+        TGridCoord at;
+        f.grid->OnMouseDown = [&](QObject*, TMouseButton, TShiftState, int x, int y) { at = f.grid->MouseCoord(x, y); };
+        const int top = f.grid->verticalScrollBar()->value();
+        const QRect r = overlay->visualRect(overlay->model()->index(top + 2, 0));
+        QTest::mouseClick(overlay->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(f.ds.RecNo(), top + 3);
+        QCOMPARE(at, (TGridCoord{1, top + 3}));
+        // A reset that adds a column leaves it out of the overlay.
+        TColumnEh* extra = f.grid->Columns()->Add();
+        extra->SetFieldName("EN_NLL");
+        QVERIFY(overlay->isColumnHidden(3));
+        QVERIFY(!overlay->isColumnHidden(0));
+        f.grid->SetFrozenCols(0);
+        QVERIFY(!overlay->isVisible());
+    }
+
+    void popupMenuOnRightClick()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        TPopupMenu menu;
+        auto* item = new TMenuItem(&menu);
+        item->SetCaption("查看");
+        menu.Items()->Add(item);
+        f.grid->SetPopupMenu(&menu);
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, f.cellCenter(4, 1), f.grid->viewport()->mapToGlobal(f.cellCenter(4, 1)));
+        QApplication::sendEvent(f.grid->viewport(), &ev);
+        QVERIFY(menu.ShownMenu() && menu.ShownMenu()->isVisible());
+        QCOMPARE(menu.PopupComponent(), f.grid);
+        menu.ShownMenu()->close();
+        QCOMPARE(f.grid->PopupMenu(), &menu);
     }
 };
 

@@ -495,10 +495,14 @@ private slots:
             QVERIFY(dlg->isVisible());
             QVERIFY(!dlg->BBtnOK->isEnabled());
             QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
+            // Enter presses the focused button, else the default one: never the disabled
+            // 确定. With the fields closed (verify) the focus is on 取消, which Enter presses.
+            const bool onCancel = dlg->focusWidget() == dlg->BBtnCancel;
             QTest::keyClick(dlg, Qt::Key_Return);
             QCoreApplication::processEvents();
-            QVERIFY(dlg->isVisible());
-            QTest::keyClick(dlg, Qt::Key_Escape);
+            QCOMPARE(dlg->isVisible(), !onCancel);
+            if (!onCancel)
+                QTest::keyClick(dlg, Qt::Key_Escape);
         });
         const Variant node(QList<Variant>{7, 5});
         QVERIFY(!(verify ? VerifySetting(node) : EditSetting(node)));
