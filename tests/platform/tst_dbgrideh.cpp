@@ -9,6 +9,7 @@
 
 #include "ADODataSet.h"
 #include "DBGridEh.h"
+#include "Menus.h"
 #include "ComboBox.h"
 #include "DataSource.h"
 #include "Recordset.h"
@@ -438,14 +439,17 @@ private slots:
     {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        QMenu menu;
-        menu.addAction("查看");
+        TPopupMenu menu;
+        auto* item = new TMenuItem(&menu);
+        item->SetCaption("查看");
+        menu.Items()->Add(item);
         f.grid->SetPopupMenu(&menu);
         QContextMenuEvent ev(QContextMenuEvent::Mouse, f.cellCenter(4, 1), f.grid->viewport()->mapToGlobal(f.cellCenter(4, 1)));
         QApplication::sendEvent(f.grid->viewport(), &ev);
-        QVERIFY(menu.isVisible());
-        menu.close();
-        QCOMPARE(static_cast<void*>(f.grid->PopupMenu()), static_cast<void*>(&menu));
+        QVERIFY(menu.ShownMenu() && menu.ShownMenu()->isVisible());
+        QCOMPARE(menu.PopupComponent(), f.grid);
+        menu.ShownMenu()->close();
+        QCOMPARE(f.grid->PopupMenu(), &menu);
     }
 };
 
