@@ -521,6 +521,9 @@ void Transaction::Commit()
 {
     QSqlQuery q(m_db.Connection());
     if (!q.exec("COMMIT")) {
+        // A server ends the transaction whatever the outcome; SQLite keeps it open to roll back.
+        if (m_db.Backend() == SqlBackend::PostgreSql)
+            m_open = false;
         if (SqlDialect::IsSerializationConflict(m_db.Backend(), q.lastError()))
             throw SerializationConflict(m_db.Failure("数据库正忙，请稍后重试", q.lastError()));
         throw DatabaseError(m_db.Failure("数据库提交失败", q.lastError()));

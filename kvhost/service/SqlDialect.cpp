@@ -1,6 +1,8 @@
 #include "SqlDialect.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
 
 #include "DatabaseAddress.h"
 
@@ -122,6 +124,22 @@ CREATE TRIGGER history_no_truncate BEFORE TRUNCATE ON history FOR EACH STATEMENT
 )SQL",
     // 2: versions, editors of a pending change, history by setting: the shared text serves.
     nullptr,
+    // 3: administrators, log-in failures and attempts, overlap checks by index.
+    R"SQL(
+ALTER TABLE operators ADD COLUMN l_admin INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE operators ADD COLUMN l_failures INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE operators ADD COLUMN d_retry_after TEXT;
+CREATE TABLE login_attempts (
+    l_seq      BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    d_time     TEXT NOT NULL,
+    l_operator INTEGER NOT NULL,
+    l_success  INTEGER NOT NULL CHECK (l_success IN (0, 1)),
+    vc_how     TEXT NOT NULL
+);
+DROP INDEX subintr_book;
+CREATE INDEX subintr_period ON subintr (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+CREATE INDEX subintr_pending_period ON subintr_pending (vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+)SQL",
 };
 
 bool contains(const QString& text, const char* part) { return text.contains(QLatin1String(part), Qt::CaseInsensitive); }
@@ -138,6 +156,12 @@ QString BeginStatement(SqlBackend backend, bool write)
         return write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     return write ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")
                  : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
+void PauseBeforeRetry(int attempt)
+{
+    // Racing hosts drift apart instead of colliding again at the same instant.
+    QThread::usleep(QRandomGenerator::global()->bounded(1000u, 4000u) * unsigned(attempt));
 }
 
 bool IsSerializationConflict(SqlBackend backend, const QSqlError& error)

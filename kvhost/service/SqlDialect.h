@@ -39,6 +39,24 @@ QString BeginStatement(SqlBackend backend, bool write);
 // told to retry.
 constexpr int kMaxAttempts = 12;
 
+// Runs f, a unit of work that opens and commits its own transaction, again from the start when
+// it lost a serialisation race on the server (SQLite never throws the conflict), after a short
+// random pause that grows with each try.
+void PauseBeforeRetry(int attempt);
+template <class F>
+decltype(auto) RetryOnConflict(F&& f)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return f();
+        } catch (const SerializationConflict&) {
+            if (attempt >= kMaxAttempts)
+                throw;
+            PauseBeforeRetry(attempt);
+        }
+    }
+}
+
 // Whether a failed statement lost a race that running the message again resolves.
 bool IsSerializationConflict(SqlBackend backend, const QSqlError& error);
 

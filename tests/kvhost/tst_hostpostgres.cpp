@@ -127,6 +127,7 @@ private slots:
 
     void unusableServers_data();
     void unusableServers();
+    void sameSchemaAsSqlite();
     void sameAnswersAsSqlite();
     void historyRefusesChangesOnServer();
     void racingProcessesOnOneSetting();
@@ -299,6 +300,39 @@ void tst_HostPostgres::unusableServers()
         QString error;
         QVERIFY2(TestDatabase::AdminExec(db.Name(), "DO $$ BEGIN IF to_regclass('subintr') IS NOT NULL THEN RAISE EXCEPTION 'changed'; END IF; END $$", &error), qPrintable(error));
     }
+}
+
+void tst_HostPostgres::sameSchemaAsSqlite()
+{
+    requireServer();
+    // Every schema version exists on both databases with the same tables and columns in the
+    // same order, so that one statement text serves both.
+    QTemporaryDir dir;
+    TestDatabase server;
+    HostService onFile(dir.filePath("schema.sqlite"), false);
+    HostService onServer(server.Location(), false);
+    auto columns = [](HostDatabase& db) {
+        QStringList out;
+        const bool sqlite = db.Backend() == SqlBackend::Sqlite;
+        QStringList tables;
+        for (QSqlQuery q = db.Run(sqlite ? "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"
+                                         : "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                                           "AND table_name <> 'kvhost_schema' ORDER BY table_name COLLATE \"C\"");
+             q.next();)
+            tables << q.value(0).toString();
+        for (const QString& t : tables) {
+            QStringList names;
+            QSqlQuery q = sqlite ? db.Run(QString("PRAGMA table_info(%1)").arg(t))
+                                 : db.Run("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                                          "AND table_name = ? ORDER BY ordinal_position", {t});
+            while (q.next())
+                names << q.value(sqlite ? 1 : 0).toString();
+            out << t + ": " + names.join(", ");
+        }
+        return out;
+    };
+    QCOMPARE(onServer.Database().SchemaVersion(), onFile.Database().SchemaVersion());
+    QCOMPARE(columns(onServer.Database()), columns(onFile.Database()));
 }
 
 void tst_HostPostgres::sameAnswersAsSqlite()
@@ -513,7 +547,10 @@ void tst_HostPostgres::manyFirstStartsOnOneNewDatabase()
     QCOMPARE(created, 1);
     HostService service(db.Location(), OpenMode::Existing);
     QCOMPARE(service.Database().SchemaVersion(), HostDatabase::LatestSchemaVersion());
-    QCOMPARE(service.Database().Scalar("SELECT COUNT(*) FROM operators").toInt(), 4);
+    QTemporaryDir dir;
+    HostService demoFile(dir.filePath("demo.sqlite"), OpenMode::CreateDemo);
+    QCOMPARE(service.Database().Scalar("SELECT COUNT(*) FROM operators").toInt(),
+             demoFile.Database().Scalar("SELECT COUNT(*) FROM operators").toInt());
     // A database that is set up already is not made again.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, HostService(db.Location(), OpenMode::New));
 }
