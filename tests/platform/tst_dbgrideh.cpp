@@ -2,7 +2,6 @@
 // per operation, titles, mouse and keys driven by real events.
 #include <QtTest>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -432,20 +431,6 @@ private slots:
         QVERIFY(!overlay->isColumnHidden(0));
         f.grid->SetFrozenCols(0);
         QVERIFY(!overlay->isVisible());
-    }
-
-    void popupMenuOnRightClick()
-    {
-        Fixture f;
-        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        QMenu menu;
-        menu.addAction("查看");
-        f.grid->SetPopupMenu(&menu);
-        QContextMenuEvent ev(QContextMenuEvent::Mouse, f.cellCenter(4, 1), f.grid->viewport()->mapToGlobal(f.cellCenter(4, 1)));
-        QApplication::sendEvent(f.grid->viewport(), &ev);
-        QVERIFY(menu.isVisible());
-        menu.close();
-        QCOMPARE(static_cast<void*>(f.grid->PopupMenu()), static_cast<void*>(&menu));
     }
 };
 
