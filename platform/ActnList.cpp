@@ -11,6 +11,7 @@
 #include <exception>
 #include <vector>
 
+#include "Application.h"
 #include "Forms.h"
 #include "Menus.h"
 
@@ -291,10 +292,11 @@ void CallEventHandler(const std::function<void()>& handler)
 {
     try {
         handler();
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
     } catch (...) {
-        qWarning("unknown exception in an event handler");
+        if (TApplication* app = TApplication::Instance())
+            app->HandleException();
+        else
+            qWarning("%s", qPrintable(ExceptionMessage(std::current_exception())));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DBGridEh.h"
 
 #include "ComboBox.h" // QtKeyToVirtualKey
+#include "Menus.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -965,8 +966,8 @@ void TDBGridEhFrozenView::wheelEvent(QWheelEvent* event)
 
 void TDBGridEhFrozenView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_grid->m_popupQMenu) {
-        m_grid->m_popupQMenu->popup(event->globalPos());
+    if (m_grid->m_popupMenu) {
+        m_grid->popupAt(event->globalPos());
         event->accept();
     }
 }
@@ -1302,10 +1303,20 @@ QString TDBGridEh::CellDisplayText(TColumnEh* column, int recNo) const
 quint64 TDBGridEh::DataReads() const { return d->model->reads; }
 void TDBGridEh::ResetDataReads() { d->model->reads = 0; }
 
-void TDBGridEh::setPopupMenu(TPopupMenu* menu, QMenu* asMenu)
+void TDBGridEh::SetPopupMenu(TPopupMenu* menu)
 {
     m_popupMenu = menu;
-    m_popupQMenu = asMenu;
+    // The menu's short-cuts are looked up through the control.
+    SetControlPopupMenu(this, menu, false);
+}
+
+void TDBGridEh::popupAt(const QPoint& globalPos)
+{
+    QPointer<TPopupMenu> menu(m_popupMenu);
+    if (!menu || !menu->AutoPopup)
+        return;
+    menu->SetPopupComponent(this);
+    menu->Popup(globalPos.x(), globalPos.y());
 }
 
 void TDBGridEh::columnsChanged(bool layout)
@@ -1619,8 +1630,8 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event)
 
 void TDBGridEh::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_popupQMenu) {
-        m_popupQMenu->popup(event->globalPos());
+    if (m_popupMenu) {
+        popupAt(event->globalPos());
         event->accept();
         return;
     }

@@ -26,7 +26,7 @@
 #include <vector>
 
 class QMenu;
-class TPopupMenu; // platform/Menus.h; a QMenu
+class TPopupMenu; // platform/Menus.h
 class TDBGridEh;
 class TColumnEh;
 class TDBGridColumnsEh;
@@ -348,14 +348,9 @@ public:
 
     // --- menu ---
     TPopupMenu* PopupMenu() const { return m_popupMenu; }
-    // Any QMenu subclass; shown at a right click and with the menu key.
-    template <class Menu>
-    void SetPopupMenu(Menu* menu)
-    {
-        static_assert(std::is_base_of_v<QMenu, Menu>, "the popup menu is a QMenu");
-        setPopupMenu(reinterpret_cast<TPopupMenu*>(menu), static_cast<QMenu*>(menu));
-    }
-    void SetPopupMenu(std::nullptr_t) { setPopupMenu(nullptr, nullptr); }
+    // Shown at a right click and with the menu key; its items' short-cuts answer while the
+    // focus is in the grid.
+    void SetPopupMenu(TPopupMenu* menu);
 
     // --- events ---
     TNotifyEvent OnDblClick;
@@ -394,7 +389,7 @@ private:
     friend class TDBGridEhIndicator;
     friend class TDBGridEhLink;
     friend class TDBGridEhFrozenView;
-    void setPopupMenu(TPopupMenu* menu, QMenu* asMenu);
+    void popupAt(const QPoint& globalPos);
     void columnsChanged(bool layout);
     struct Private;
     std::unique_ptr<Private> d;
@@ -419,5 +414,4 @@ private:
     int m_paintRecNo = -1;
     TPoint m_lastMousePos;
     TPopupMenu* m_popupMenu = nullptr;
-    QMenu* m_popupQMenu = nullptr;
 };

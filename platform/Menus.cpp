@@ -415,7 +415,7 @@ TPopupMenu* ControlPopupMenu(const QWidget* control)
     return it == PopupLinks().constEnd() ? nullptr : it->menu.data();
 }
 
-void SetControlPopupMenu(QWidget* control, TPopupMenu* menu)
+void SetControlPopupMenu(QWidget* control, TPopupMenu* menu, bool showOnContextMenu)
 {
     if (!control)
         return;
@@ -426,22 +426,25 @@ void SetControlPopupMenu(QWidget* control, TPopupMenu* menu)
         links.erase(it);
     }
     if (!menu) {
-        control->setContextMenuPolicy(Qt::DefaultContextMenu);
+        if (showOnContextMenu)
+            control->setContextMenuPolicy(Qt::DefaultContextMenu);
         return;
     }
-    control->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupLink link;
     link.menu = menu;
-    link.connection = QObject::connect(control, &QWidget::customContextMenuRequested, control, [control](const QPoint& pos) {
-        TPopupMenu* m = ControlPopupMenu(control);
-        if (!m || !m->AutoPopup)
-            return;
-        // Scroll areas report the position in their viewport.
-        const auto* area = qobject_cast<const QAbstractScrollArea*>(control);
-        const QPoint global = area ? area->viewport()->mapToGlobal(pos) : control->mapToGlobal(pos);
-        m->SetPopupComponent(control);
-        CallEventHandler([&] { m->Popup(global.x(), global.y()); });
-    });
+    if (showOnContextMenu) {
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        link.connection = QObject::connect(control, &QWidget::customContextMenuRequested, control, [control](const QPoint& pos) {
+            TPopupMenu* m = ControlPopupMenu(control);
+            if (!m || !m->AutoPopup)
+                return;
+            // Scroll areas report the position in their viewport.
+            const auto* area = qobject_cast<const QAbstractScrollArea*>(control);
+            const QPoint global = area ? area->viewport()->mapToGlobal(pos) : control->mapToGlobal(pos);
+            m->SetPopupComponent(control);
+            CallEventHandler([&] { m->Popup(global.x(), global.y()); });
+        });
+    }
     links.insert(control, link);
     QObject::connect(control, &QObject::destroyed, [control] { PopupLinks().remove(control); });
 }

@@ -166,8 +166,9 @@ private:
     QList<QPair<QPointer<QAction>, QPointer<TMenuItem>>> m_entries;
 };
 
-// The popup menu of a control: shown on its context-menu request (right click, menu key).
+// The popup menu of a control: shown on its context-menu request (right click, menu key)
+// unless the control shows it itself (showOnContextMenu false).
 TPopupMenu* ControlPopupMenu(const QWidget* control);
-void SetControlPopupMenu(QWidget* control, TPopupMenu* menu);
+void SetControlPopupMenu(QWidget* control, TPopupMenu* menu, bool showOnContextMenu = true);
 // The popup menus of the control and its parents, nearest first, asked for a short-cut.
 bool ControlChainIsShortCut(QWidget* control, TShortCut shortCut);

@@ -2,12 +2,14 @@
 // per operation, titles, mouse and keys driven by real events.
 #include <QtTest>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 
 #include "ADODataSet.h"
 #include "DBGridEh.h"
+#include "Menus.h"
 #include "ComboBox.h"
 #include "DataSource.h"
 #include "Recordset.h"
@@ -431,6 +433,23 @@ private slots:
         QVERIFY(!overlay->isColumnHidden(0));
         f.grid->SetFrozenCols(0);
         QVERIFY(!overlay->isVisible());
+    }
+
+    void popupMenuOnRightClick()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        TPopupMenu menu;
+        auto* item = new TMenuItem(&menu);
+        item->SetCaption("查看");
+        menu.Items()->Add(item);
+        f.grid->SetPopupMenu(&menu);
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, f.cellCenter(4, 1), f.grid->viewport()->mapToGlobal(f.cellCenter(4, 1)));
+        QApplication::sendEvent(f.grid->viewport(), &ev);
+        QVERIFY(menu.ShownMenu() && menu.ShownMenu()->isVisible());
+        QCOMPARE(menu.PopupComponent(), f.grid);
+        menu.ShownMenu()->close();
+        QCOMPARE(f.grid->PopupMenu(), &menu);
     }
 };
 
