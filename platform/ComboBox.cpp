@@ -753,6 +753,13 @@ TCustomComboBox::KeyOutcome TCustomComboBox::handleKey(QKeyEvent* ev, TComboWind
             QChar ch = chars[0];
             KeyPress(ch);
         }
+        if (IsDialogKey(ev) && DroppedDown()) {
+            // Tab with the list open closes the list (keeping the choice as it was), then
+            // moves on; the list would otherwise keep the keyboard for the next field's keys.
+            hidePopup();
+            focusNextPrevChild(qtKey == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return KeyOutcome::Dropped;
+        }
         return IsDialogKey(ev) ? KeyOutcome::Deliver : KeyOutcome::ToParent;
     }
 

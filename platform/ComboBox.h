@@ -191,7 +191,7 @@ protected:
     // In the editable styles keys are the edit's (also while the open list has the keyboard,
     // except the keys that move in the list); in the list styles they are the control's.
     // Tab, and Enter / Escape of a closed box, reach KeyDown / KeyPress but not this hook:
-    // they belong to the form.
+    // they belong to the form. Tab with the list open closes the list, then moves on.
     virtual bool FilterMessage(TMessage& msg);
     // Called after WM_PASTE and WM_CUT of the edit have had their default processing.
     virtual void MessageHandled(const TMessage& msg);

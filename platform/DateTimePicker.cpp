@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -201,6 +202,8 @@ void TDateTimePicker::Click()
 
 bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && handleKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == m_check) {
         // A read-only picker keeps its check box as it is.
         if (m_readOnly && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
@@ -215,6 +218,43 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
             Click();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TDateTimePicker::handleKey(QObject* watched, QKeyEvent* ev)
+{
+    // The picker is one stop of the form's tab order, as the Windows picker is: Tab leaves it
+    // from any of its fields; Left and Right move between the check box, day, month and year;
+    // Space toggles the check box.
+    if (ev->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int key = ev->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        focusNextPrevChild(key == Qt::Key_Tab && !(ev->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+    const bool checkBoxStop = m_showCheckbox && !m_readOnly;
+    if (watched == m_edit) {
+        const int section = m_edit->currentSectionIndex();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const int to = section + (key == Qt::Key_Right ? 1 : -1);
+            if (to >= 0 && to < m_edit->sectionCount())
+                m_edit->setSelectedSection(m_edit->sectionAt(to));
+            else if (to < 0 && checkBoxStop)
+                m_check->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (key == Qt::Key_Space && checkBoxStop) {
+            m_check->click();
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_check && key == Qt::Key_Right && m_edit->isEnabled()) {
+        m_edit->setFocus(Qt::OtherFocusReason);
+        m_edit->setSelectedSection(m_edit->sectionAt(0));
+        return true;
+    }
+    return false;
 }
 
 void TDateTimePicker::showValue()
@@ -240,7 +280,11 @@ void TDateTimePicker::applyFormat()
 
 void TDateTimePicker::updateEnabledState()
 {
-    // An unchecked picker shows its field greyed, as the Windows picker does.
+    // An unchecked picker shows its field greyed, as the Windows picker does; the focus is
+    // then its check box's, so the picker can still be reached and checked again.
     const bool on = Checked();
+    if (!on && m_edit->hasFocus())
+        m_check->setFocus(Qt::OtherFocusReason);
     m_edit->setEnabled(on);
+    setFocusProxy(on ? static_cast<QWidget*>(m_edit) : m_check);
 }

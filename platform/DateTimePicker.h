@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QDateTimeEdit;
+class QKeyEvent;
 
 enum TDateTimeKind { dtkDate, dtkTime };
 
@@ -80,6 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool handleKey(QObject* watched, QKeyEvent* event);
     void showValue();
     void applyFormat();
     void updateEnabledState();

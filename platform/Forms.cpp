@@ -44,7 +44,12 @@ protected:
         QChar key;
         switch (keyEvent->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: key = QChar(13); break;
+        case Qt::Key_Enter:
+            // Enter on a focused button is the button's click, never a typed character.
+            if (qobject_cast<QPushButton*>(focus))
+                return false;
+            key = QChar(13);
+            break;
         case Qt::Key_Escape: key = QChar(27); break;
         case Qt::Key_Backspace: key = QChar(8); break;
         default:
@@ -230,8 +235,22 @@ bool TForm::focusNextPrevChild(bool next)
 void TForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The window system's own show events (a restore after minimising) are no new showing:
+    // the show step runs once per show() / ShowModal, not again over what the operator typed.
+    if (event->spontaneous())
+        return;
     if (OnShow)
         OnShow(this);
+    // The first focus is the first tab stop, unless code chose a control already (or the
+    // control chosen last time can still take it).
+    QWidget* active = ActiveControl();
+    if (active && CanFocus(active))
+        return;
+    for (QWidget* w : TabChain(this))
+        if (TabStop(w) && CanFocus(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 void TForm::keyPressEvent(QKeyEvent* event)
@@ -242,6 +261,14 @@ void TForm::keyPressEvent(QKeyEvent* event)
     const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (escape || enter) {
+        // Enter clicks the button that has the focus; the default button only when the focus
+        // is elsewhere.
+        if (enter)
+            if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled()) {
+                focused->click();
+                event->accept();
+                return;
+            }
         for (TButton* b : findChildren<TButton*>())
             if ((escape ? b->Cancel() : b->Default()) && b->isVisibleTo(this) && b->isEnabled()) {
                 b->click();

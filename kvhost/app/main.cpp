@@ -133,6 +133,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion("1.0");
     QApplication::setApplicationDisplayName("基金估值核算系统");
     InstallQtTranslations(app);
+    // First start: the settings file exists from now on, so the filter dialog remembers.
+    CreateIniFile(IniFilename(), {QStringLiteral("SysInfo"), QStringLiteral("LastSelect")});
     std::unique_ptr<HostService> service =
         openDatabase(DatabaseLocation(options), DatabaseOpenMode(options));
     if (!service)

@@ -3,7 +3,7 @@
 #include <QDateTime>
 
 #include "HostDatabase.h"
-#include "OperatorDirectory.h"
+#include "PasswordHash.h"
 
 QString DemoPassword()
 {
@@ -61,14 +61,18 @@ void SeedDemoData(HostDatabase& db)
                    "VALUES (?, '2005', ?, ?, ?, ?)",
                    {b.id, QString::fromUtf8(s.code), QString::fromUtf8(s.name), s.side, s.leaf});
 
-    // A maker (maintain, delete), a checker (verify), a supervisor (all) and a viewer (none).
-    const struct { int id; const char* name; int grant; } operators[] = {
-        {1, "制单员甲", 3}, {2, "复核员乙", 4}, {3, "主管丙", 7}, {4, "查询员丁", 0}};
-    const QString password = DemoPassword();
+    // A maker (maintain, delete), a checker (verify), a supervisor (all), a viewer (none) and
+    // an administrator who holds no rights on the books himself. The demo operators share one
+    // password, so they share one hash: computed once, it keeps the first start quick.
+    const struct { int id; const char* name; int grant; bool admin; } operators[] = {
+        {1, "制单员甲", 3, false}, {2, "复核员乙", 4, false}, {3, "主管丙", 7, false},
+        {4, "查询员丁", 0, false}, {5, "管理员戊", -1, true}};
+    const QString hash = PasswordHash::Hash(DemoPassword());
     for (const auto& o : operators) {
-        const QString salt = OperatorDirectory::NewSalt();
-        db.Run("INSERT INTO operators (l_id, vc_name, vc_salt, vc_hash) VALUES (?, ?, ?, ?)",
-               {o.id, QString::fromUtf8(o.name), salt, OperatorDirectory::HashPassword(password, salt)});
+        db.Run("INSERT INTO operators (l_id, vc_name, vc_hash, l_admin) VALUES (?, ?, ?, ?)",
+               {o.id, QString::fromUtf8(o.name), hash, o.admin ? 1 : 0});
+        if (o.grant < 0)
+            continue;
         for (const auto& b : books)
             db.Run("INSERT INTO book_rights (l_operator, l_ztbh, l_grant) VALUES (?, ?, ?)",
                    {o.id, b.id, o.grant});

@@ -143,6 +143,23 @@ CREATE TABLE subintr_editors (
 );
 CREATE INDEX history_setting ON history (l_id, l_seq);
 )SQL",
+    // 3: administrators; log-in failures in a row and the time before which the next try
+    //    waits; every log-in attempt; overlap checks by index for pending versions too.
+    R"SQL(
+ALTER TABLE operators ADD COLUMN l_admin INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE operators ADD COLUMN l_failures INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE operators ADD COLUMN d_retry_after TEXT;
+CREATE TABLE login_attempts (
+    l_seq      INTEGER PRIMARY KEY AUTOINCREMENT,
+    d_time     TEXT NOT NULL,
+    l_operator INTEGER NOT NULL,
+    l_success  INTEGER NOT NULL CHECK (l_success IN (0, 1)),
+    vc_how     TEXT NOT NULL
+);
+DROP INDEX subintr_book;
+CREATE INDEX subintr_period ON subintr (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+CREATE INDEX subintr_pending_period ON subintr_pending (vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+)SQL",
 };
 
 // SQLite's primary result codes for a lock another connection holds.

@@ -6,6 +6,7 @@
 #include "BusinessError.h"
 #include "HostDatabase.h"
 #include "InterestSettings.h"
+#include "OperatorAdministration.h"
 #include "OperatorDirectory.h"
 #include "ParamText.h"
 #include "Recordset.h"
@@ -85,15 +86,24 @@ HostService::HostService(const QString& location, OpenMode mode)
     : m_db(std::make_unique<HostDatabase>(location, mode)),
       m_operators(std::make_unique<OperatorDirectory>(*m_db)),
       m_reference(std::make_unique<ReferenceData>(*m_db, *m_operators)),
-      m_settings(std::make_unique<InterestSettings>(*m_db, *m_operators, *m_reference))
+      m_settings(std::make_unique<InterestSettings>(*m_db, *m_operators, *m_reference)),
+      m_administration(std::make_unique<OperatorAdministration>(*m_db, *m_operators, *m_reference))
 {
 }
 
 HostService::~HostService() = default;
 
-bool HostService::LogIn(int operatorId, const QString& password)
+bool HostService::LogIn(int operatorId, const QString& password, QString* why, const QString& how)
 {
-    if (!m_operators->CheckPassword(operatorId, password))
+    LogInOutcome outcome;
+    try {
+        outcome = m_operators->LogIn(operatorId, password, how);
+    } catch (const BusinessError& e) {
+        outcome.message = e.Message();
+    }
+    if (why)
+        *why = outcome.message;
+    if (!outcome.ok)
         return false;
     m_user = operatorId;
     return true;

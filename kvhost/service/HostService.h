@@ -11,6 +11,7 @@
 
 #include "HostDatabase.h"
 
+class OperatorAdministration;
 class OperatorDirectory;
 class ReferenceData;
 class InterestSettings;
@@ -25,8 +26,10 @@ public:
     HostService(const HostService&) = delete;
     HostService& operator=(const HostService&) = delete;
 
-    // Log-in with the operator's password; on success he becomes the current operator.
-    bool LogIn(int operatorId, const QString& password);
+    // Log-in with the operator's password; on success he becomes the current operator. why
+    // receives the refusal (a wait after repeated failures included); how is recorded with
+    // the attempt.
+    bool LogIn(int operatorId, const QString& password, QString* why = nullptr, const QString& how = "窗口");
     // The operator without a password check, for callers that vouch for him themselves (tests);
     // kvhost itself always logs in. Throws BusinessError for an unknown or inactive operator.
     void SetCurrentUser(int operatorId);
@@ -42,6 +45,7 @@ public:
 
     HostDatabase& Database() { return *m_db; }
     OperatorDirectory& Operators() { return *m_operators; }
+    OperatorAdministration& Administration() { return *m_administration; }
     ReferenceData& Reference() { return *m_reference; }
     InterestSettings& Settings() { return *m_settings; }
 
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<OperatorDirectory> m_operators;
     std::unique_ptr<ReferenceData> m_reference;
     std::unique_ptr<InterestSettings> m_settings;
+    std::unique_ptr<OperatorAdministration> m_administration;
     int m_user = 0;
     Failure m_lastFailure = Failure::None;
 };

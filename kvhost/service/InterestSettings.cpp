@@ -274,22 +274,43 @@ SettingValues InterestSettings::readValues(const ParamText& p, int book)
 void InterestSettings::checkOverlap(int book, int selfId, const SettingValues& v)
 {
     // Both the version in force and a pending modification of every other live setting count:
-    // whichever is verified later must still fit.
-    const QString end = v.end.isValid() ? isoDate(v.end) : QString::fromLatin1(kOpenEnd);
+    // whichever is verified later must still fit. This check keeps the periods of one book,
+    // distributor, account type and interest type apart, among the versions in force and
+    // among the pending ones; so a new period overlaps one of them exactly when one starts
+    // within it or the last one starting before it reaches into it. Each is one look-up in a
+    // period index, however many settings the book holds.
     const QString begin = isoDate(v.begin);
-    QSqlQuery q = m_db.Run(
-        "SELECT s.l_id, s.l_state FROM subintr s LEFT JOIN subintr_pending p ON p.l_id = s.l_id "
-        "WHERE s.l_ztbh = ? AND s.l_id <> ? AND s.l_state <> 5 AND ("
-        " (s.vc_jgid = ? AND s.l_zhlx = ? AND s.vc_jxlx = ? AND s.d_ksrq <= ? "
-        "  AND COALESCE(s.d_jsrq, '9999-12-31') >= ?)"
-        " OR (p.l_xgbz = 3 AND p.vc_jgid = ? AND p.l_zhlx = ? AND p.vc_jxlx = ? AND p.d_ksrq <= ? "
-        "  AND COALESCE(p.d_jsrq, '9999-12-31') >= ?)) ORDER BY s.l_id LIMIT 1",
-        {book, selfId, v.jgid, v.zhlx, v.jxlx, end, begin, v.jgid, v.zhlx, v.jxlx, end, begin});
-    if (q.next())
-        throw BusinessError(
-            QString("与已有设置（编号 %1，%2）的期间重叠：同一账套、销售商、账户类型和计息类型的设置期间不能交叉")
-                .arg(q.value(0).toInt())
-                .arg(stateText(q.value(1).toInt())));
+    const QString end = v.end.isValid() ? isoDate(v.end) : QString::fromLatin1(kOpenEnd);
+    const QString inForce = QString(
+        "SELECT s.l_id, s.l_state, COALESCE(s.d_jsrq, '%1') FROM subintr s "
+        "WHERE s.l_ztbh = ? AND s.vc_jgid = ? AND s.l_zhlx = ? AND s.vc_jxlx = ? "
+        "AND s.l_state <> 5 AND s.l_id <> ? AND ").arg(QString::fromLatin1(kOpenEnd));
+    const QString pending = QString(
+        "SELECT s.l_id, s.l_state, COALESCE(p.d_jsrq, '%1') FROM subintr_pending p "
+        "JOIN subintr s ON s.l_id = p.l_id "
+        "WHERE s.l_ztbh = ? AND p.vc_jgid = ? AND p.l_zhlx = ? AND p.vc_jxlx = ? AND p.l_xgbz = 3 "
+        "AND s.l_state <> 5 AND s.l_id <> ? AND ").arg(QString::fromLatin1(kOpenEnd));
+    const QList<QVariant> key{book, v.jgid, v.zhlx, v.jxlx, selfId};
+    for (const auto& [select, table] : {std::pair{inForce, QString("s")}, std::pair{pending, QString("p")}}) {
+        QSqlQuery within = m_db.Run(
+            select + QString("%1.d_ksrq >= ? AND %1.d_ksrq <= ? ORDER BY %1.d_ksrq LIMIT 1").arg(table),
+            key + QList<QVariant>{begin, end});
+        std::optional<std::pair<int, int>> hit;
+        if (within.next())
+            hit = std::pair{within.value(0).toInt(), within.value(1).toInt()};
+        within.finish();
+        if (!hit) {
+            QSqlQuery before = m_db.Run(
+                select + QString("%1.d_ksrq < ? ORDER BY %1.d_ksrq DESC LIMIT 1").arg(table), key + QList<QVariant>{begin});
+            if (before.next() && before.value(2).toString() >= begin)
+                hit = std::pair{before.value(0).toInt(), before.value(1).toInt()};
+        }
+        if (hit)
+            throw BusinessError(
+                QString("与已有设置（编号 %1，%2）的期间重叠：同一账套、销售商、账户类型和计息类型的设置期间不能交叉")
+                    .arg(hit->first)
+                    .arg(stateText(hit->second)));
+    }
 }
 
 StoredSetting InterestSettings::load(int op, const ParamText& p, const QString& idAttr)

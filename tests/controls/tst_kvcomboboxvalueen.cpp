@@ -7,12 +7,16 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include "Recordset.h"
 #include "EditMenu.h"
 #include "RowsetBuilder.h"
+#include "Forms.h"
+#include "Keys.h"
+#include "StdCtrls.h"
 #include "kvComboBoxValueEn.h"
 #include "TestMain.h"
 
@@ -92,9 +96,22 @@ private slots:
         QVERIFY(!box.OnQuery);
         QVERIFY(!box.LocalSource);
         QCOMPARE(box.Text(), QString());
-        QVERIFY(box.DataSet());
+        // The value combo's own defaults hold for the searchable box too.
+        QCOMPARE(box.DropDownCount(), 16);
+        QCOMPARE(box.Style(), csDropDown);
+        QVERIFY(!box.ReadOnly());
+        QCOMPARE(box.Value(), QString());
         QVERIFY(box.metaObject()->indexOfProperty("ConnecttDBQuery") >= 0);
         QVERIFY(box.metaObject()->indexOfProperty("ViewRecordCount") >= 0);
+        // Its own data set, empty and unowned, goes with the box.
+        auto* owned = new TkvComboBoxValueEn;
+        QPointer<TADODataSet> rows = owned->DataSet();
+        QVERIFY(rows);
+        QVERIFY(!rows->parent());
+        QVERIFY(!rows->Active());
+        QCOMPARE(rows->RecordCount(), 0);
+        delete owned;
+        QVERIFY(rows.isNull());
     }
 
     void searchFilter_data()
@@ -207,12 +224,18 @@ private slots:
         QTest::addColumn<int>("selEnd");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("filter");
         const QString clef = QString::fromUcs4(U"\U0001D11E");
-        QTest::newRow("caret after b") << "abcd" << 2 << 2 << "acd" << 1;
-        QTest::newRow("bc selected") << "abcd" << 1 << 3 << "ad" << 1;
-        QTest::newRow("caret at start") << "abcd" << 0 << 0 << "abcd" << 0;
-        QTest::newRow("after a pair") << "a" + clef + "b" << 3 << 3 << "ab" << 1;
-        QTest::newRow("chinese") << "现金" << 2 << 2 << "现" << 1;
+        QTest::newRow("caret after b") << "abcd" << 2 << 2 << "acd" << 1
+                                       << "(vc_code like '%acd%') or (vc_name like '%acd%')";
+        QTest::newRow("bc selected") << "abcd" << 1 << 3 << "ad" << 1
+                                     << "(vc_code like '%ad%') or (vc_name like '%ad%')";
+        QTest::newRow("caret at start") << "abcd" << 0 << 0 << "abcd" << 0
+                                        << "(vc_code like '%abcd%') or (vc_name like '%abcd%')";
+        QTest::newRow("after a pair") << "a" + clef + "b" << 3 << 3 << "ab" << 1
+                                      << "(vc_code like '%ab%') or (vc_name like '%ab%')";
+        QTest::newRow("chinese") << "现金" << 2 << 2 << "现" << 1
+                                 << QStringLiteral("(vc_code like '%现%') or (vc_name like '%现%')");
     }
     void backspace()
     {
@@ -221,6 +244,7 @@ private slots:
         QFETCH(int, selEnd);
         QFETCH(QString, after);
         QFETCH(int, caret);
+        QFETCH(QString, filter);
         LocalBox f;
         f.box.SetText(text);
         f.box.SetSel(selStart, selEnd);
@@ -233,8 +257,7 @@ private slots:
         QCOMPARE(f.box.SelLength(), 0);
         QCOMPARE(changes, 1);
         QVERIFY(f.box.DroppedDown()); // the search ran
-        QCOMPARE(f.box.DataSet()->Filter(),
-                 TkvComboBoxValueEn::SearchFilter(f.box.DisplayFields, after));
+        QCOMPARE(f.box.DataSet()->Filter(), filter);
     }
 
     void typingReplacesTheSelection()
@@ -310,8 +333,41 @@ private slots:
         QTest::keyClick(&f.box, Qt::Key_Return);
         QCOMPARE(f.box.Text(), QString("101 现金"));
         QCOMPARE(f.box.Value(), QString("101"));
-        QVERIFY(!changes.isEmpty());
-        QCOMPARE(changes.last(), QString("101"));
+        // One choice, one change event, reporting the new value.
+        QCOMPARE(changes, QStringList{"101"});
+        QVERIFY(!f.box.DroppedDown());
+    }
+
+    // Tab with the searched list open closes it first, then moves on: the rate typed next
+    // goes to the rate, not into the box ("001.5").
+    void tabClosesTheSearchedListThenMovesOn()
+    {
+        TForm form;
+        form.resize(400, 80);
+        auto* box = new TkvComboBoxValueEn(&form);
+        box->setObjectName("box");
+        box->setGeometry(10, 10, 200, 21);
+        box->KeyField = "vc_code";
+        box->DisplayFields = {"vc_code", "vc_name"};
+        box->ConnecttDBQuery = false;
+        box->DataSet()->SetRecordset(MakeRecordset(kColumns, kSubjects));
+        box->LocalSource = box;
+        auto* rate = new TEdit(&form);
+        rate->setObjectName("rate");
+        rate->setGeometry(220, 10, 100, 21);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        box->setFocus();
+        QTRY_VERIFY(box->EditWindow()->hasFocus());
+        TypeText("10");
+        QVERIFY(box->DroppedDown());
+        QCOMPARE(ItemsOf(*box), QStringList({"101 现金", "102 银行存款"}));
+        QCOMPARE(TabWalk(1, {box, rate}), QStringList{"rate"});
+        QVERIFY(!box->DroppedDown());
+        TypeText("1.5");
+        QCOMPARE(rate->text(), QString("1.5"));
+        QCOMPARE(box->Text(), QString("10"));
+        form.hide();
     }
 
     void setValueInsertsAnUnlistedRowAtTheTop()
@@ -469,7 +525,7 @@ private slots:
         QTest::keyClick(&f.box, Qt::Key_Z);
         QCOMPARE(f.box.Text(), QString("zzz"));
         QCOMPARE(f.box.Items().Count(), 0);
-        QCOMPARE(f.box.DataSet()->Filter(), TkvComboBoxValueEn::SearchFilter(f.box.DisplayFields, "zzz"));
+        QCOMPARE(f.box.DataSet()->Filter(), QString("(vc_code like '%zzz%') or (vc_name like '%zzz%')"));
 
         QTest::keyClick(&f.box, Qt::Key_Escape);
         QApplication::clipboard()->setText("y");

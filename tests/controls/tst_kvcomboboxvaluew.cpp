@@ -10,6 +10,10 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "Forms.h"
+#include "Keys.h"
+#include "StdCtrls.h"
+#include "kvComboBox.h"
 #include "kvComboBoxValueEn.h"
 #include "TestMain.h"
 
@@ -317,6 +321,67 @@ private slots:
 
         QTest::keyClick(box, Qt::Key_F4, Qt::AltModifier);
         QVERIFY(!form.isVisible());
+    }
+
+    // Tab with the list open closes the list first, then moves on: the next field takes
+    // what is typed after it. Shift+Tab likewise moves back.
+    void tabClosesTheOpenListThenMovesOn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("value combo, drop-down") << "drop-down";
+        QTest::newRow("value combo, drop-down list") << "drop-down list";
+        QTest::newRow("host value combo") << "host";
+    }
+    void tabClosesTheOpenListThenMovesOn()
+    {
+        QFETCH(QString, kind);
+        TForm form;
+        form.resize(400, 80);
+        auto* before = new TEdit(&form);
+        before->setObjectName("before");
+        before->setGeometry(10, 10, 60, 21);
+        TCustomComboBox* box = nullptr;
+        if (kind == "host") {
+            auto* host = new TkvComboBoxValue(&form);
+            host->AddItemValue("申购", "1");
+            host->AddItemValue("赎回", "2");
+            box = host;
+        } else {
+            auto* value = new TkvComboBoxValueW(&form);
+            if (kind == "drop-down list")
+                value->SetStyle(csDropDownList);
+            Fill(*value, {"申购", "赎回"}, {"1", "2"});
+            box = value;
+        }
+        box->setObjectName("box");
+        box->setGeometry(80, 10, 120, 21);
+        auto* rate = new TEdit(&form);
+        rate->setObjectName("rate");
+        rate->setGeometry(210, 10, 100, 21);
+        const QList<QWidget*> controls{before, box, rate};
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        box->setFocus();
+        QTRY_COMPARE(FocusedAmong(controls), box);
+        const QString text = box->Text();
+
+        PressKey(Qt::Key_F4);
+        QTRY_VERIFY(box->DroppedDown());
+        QCOMPARE(TabWalk(1, controls), QStringList{"rate"});
+        QVERIFY(!box->DroppedDown());
+        TypeText("1.5");
+        QCOMPARE(rate->text(), QString("1.5"));
+        QCOMPARE(box->Text(), text);
+
+        QCOMPARE(TabWalk(1, controls, true), QStringList{"box"});
+        PressKey(Qt::Key_F4);
+        QTRY_VERIFY(box->DroppedDown());
+        QCOMPARE(TabWalk(1, controls, true), QStringList{"before"});
+        QVERIFY(!box->DroppedDown());
+        TypeText("x");
+        QCOMPARE(before->text(), QString("x"));
+        QCOMPARE(box->Text(), text);
+        form.hide();
     }
 
     void readOnlyListStyleUnderRealInput()

@@ -10,6 +10,7 @@
 #include "ControlKinds.h"
 #include "DateTimePicker.h"
 #include "DateUtils.h"
+#include "Keys.h"
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
 #include "Recordset.h"
@@ -115,8 +116,15 @@ void TestBaseDlgForm::frameAndCreation()
     QCOMPARE(form.PanelHead->geometry(), QRect(0, 0, 429, 25));
     QCOMPARE(form.PanelFoot->geometry(), QRect(0, 281, 429, 41));
     QCOMPARE(form.lblSubTitleBottomLine->geometry(), QRect(0, 24, 429, 1));
-    QCOMPARE(FontColor(form.lblSubTitleBottomLine), FontColor(form.LabelDesc));
     QCOMPARE(form.lblSubTitleBottomLine->Color(), clGray);
+    // On screen: a one-pixel grey rule under the head, across the whole width, with the head's
+    // face above it and the body's below.
+    const QImage shot = form.grab().toImage();
+    for (int x : {0, 100, 428}) {
+        QCOMPARE(shot.pixelColor(x, 24), ColorToQColor(clGray));
+        QVERIFY2(shot.pixelColor(x, 23) != ColorToQColor(clGray), qPrintable(shot.pixelColor(x, 23).name()));
+        QVERIFY2(shot.pixelColor(x, 25) != ColorToQColor(clGray), qPrintable(shot.pixelColor(x, 25).name()));
+    }
     QCOMPARE(form.BBtnOK->geometry(), QRect(222, 8, 85, 25));
     QCOMPARE(form.BBtnOK->ModalResult(), int(mrNone));
     QCOMPARE(form.BBtnCancel->geometry(), QRect(326, 8, 85, 25));
@@ -138,6 +146,26 @@ void TestBaseDlgForm::tabStopsInReadingOrder()
                                               dlg.edtTwo, dlg.dtpEnd, dlg.edtMemo, dlg.edtBare, dlg.PanelFoot});
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(TabOrder(expected[i]), i);
+
+    // As the operator meets them: the dialog opens on the first field (typing goes there,
+    // not to 确定), and each Tab press moves one field on in reading order, a date picker
+    // being one stop, the foot's buttons last, then round again.
+    const QList<QWidget*> stops = Widgets({dlg.cbZt, dlg.edtName, dlg.dtpBegin, dlg.edtLl, dlg.edtTwo, dlg.dtpEnd,
+                                           dlg.edtMemo, dlg.edtBare, dlg.BBtnOK, dlg.BBtnCancel});
+    QString first;
+    QStringList forward, backward;
+    ModalDriver driver([&](QWidget*) {
+        QTRY_VERIFY(FocusedAmong(stops));
+        first = FocusedAmong(stops)->objectName();
+        forward = TabWalk(10, stops);
+        backward = TabWalk(3, stops, true);
+        PressKey(Qt::Key_Escape);
+    });
+    QCOMPARE(dlg.ShowModal(), int(mrCancel));
+    QCOMPARE(first, QString("cbZt"));
+    QCOMPARE(forward, (QStringList{"edtName", "dtpBegin", "edtLl", "edtTwo", "dtpEnd", "edtMemo", "edtBare",
+                                   "BBtnOK", "BBtnCancel", "cbZt"}));
+    QCOMPARE(backward, (QStringList{"BBtnCancel", "BBtnOK", "edtBare"}));
 }
 
 void TestBaseDlgForm::showHidesTheHiddenParts()

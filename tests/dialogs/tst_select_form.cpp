@@ -9,6 +9,7 @@
 #include "BaseListFrame_Select.h"
 #include "ControlKinds.h"
 #include "DateUtils.h"
+#include "Keys.h"
 #include "ModalDriver.h"
 #include "kvCalendar.h"
 #include "kvComboBox.h"
@@ -71,6 +72,7 @@ private slots:
     void ninePressesShowTenRows();
     void changingFieldTypeSwapsEditorAndComparisons();
     void okSavesTwoRowsAndNextShowRestoresThem();
+    void restoreAfterMinimiseKeepsWhatWasTyped();
     void restoredRowsCloseUpBehindDroppedFields();
     void atMostTenRowsComeBack();
     void damagedCountReadsOnlyTheRowsThere();
@@ -138,6 +140,24 @@ void TestSelectForm::firstUseShowsOneRow()
     QVERIFY(form.PanelMiddle->geometry().bottom() < form.PanelFoot->y());
     QVERIFY(form.zd[1]->geometry().bottom() < form.PanelMiddle->height());
     form.hide();
+
+    // As the operator meets it: typing right after opening goes to the first value (not to
+    // 确定), and Tab walks the visible row in the order of the description, then the button,
+    // then the foot.
+    const QList<QWidget*> stops{form.Edit[1], form.zd[1], form.tj[1], form.ToolButton1, form.BBtnOK, form.BBtnCancel};
+    QString first;
+    QStringList walk;
+    ModalDriver driver([&](QWidget*) {
+        QTRY_VERIFY(FocusedAmong(stops));
+        first = FocusedAmong(stops)->objectName();
+        TypeText("xj 1");
+        walk = TabWalk(6, stops);
+        PressKey(Qt::Key_Escape);
+    });
+    QCOMPARE(form.ShowModal(), int(mrCancel));
+    QCOMPARE(first, QString("Edit1"));
+    QCOMPARE(form.Edit[1]->text(), QStringLiteral("xj 1"));
+    QCOMPARE(walk, (QStringList{"zd1", "tj1", "ToolButton1", "BBtnOK", "BBtnCancel", "Edit1"}));
 }
 
 void TestSelectForm::ninePressesShowTenRows()
@@ -230,6 +250,36 @@ void TestSelectForm::okSavesTwoRowsAndNextShowRestoresThem()
     // Every restored row grew the window, the first included.
     QCOMPARE(restoredHeight, 150 + 2 * 30);
     again.hide();
+}
+
+void TestSelectForm::restoreAfterMinimiseKeepsWhatWasTyped()
+{
+    // The show step restores the remembered rows once; minimising and restoring the dialog
+    // neither grows it nor puts the remembered values back over the operator's.
+    CreateSettingsFile("[LastSelect]\niCount=2\nFieldName1=VC_MC\nFieldValue1=old\n"
+                       "FieldName2=EN_JE\nFieldValue2=5\n");
+    TSelectForm form;
+    Fill(form);
+    int height = 0;
+    QString afterRestore;
+    int countAfterRestore = 0;
+    ModalDriver driver([&](QWidget*) {
+        height = form.Height();
+        form.Edit[1]->setFocus();
+        form.Edit[1]->selectAll();
+        TypeText("new");
+        form.setWindowState(Qt::WindowMinimized);
+        form.setWindowState(Qt::WindowNoState);
+        QTest::qWait(20);
+        afterRestore = form.Edit[1]->text();
+        countAfterRestore = form.ConditionCount;
+        PressKey(Qt::Key_Escape);
+    });
+    QCOMPARE(form.ShowModal(), int(mrCancel));
+    QCOMPARE(height, 150 + 2 * 30);
+    QCOMPARE(form.Height(), height);
+    QCOMPARE(afterRestore, QStringLiteral("new"));
+    QCOMPARE(countAfterRestore, 2);
 }
 
 void TestSelectForm::restoredRowsCloseUpBehindDroppedFields()

@@ -10,6 +10,7 @@
 #include "HostDatabase.h"
 #include "HostService.h"
 #include "OperatorDirectory.h"
+#include "PasswordHash.h"
 #include "ReferenceData.h"
 #include "Recordset.h"
 #include "RowsetXml.h"
@@ -82,7 +83,10 @@ inline void HostFixture::Populate(HostService& service, int verifyMode)
     db.Run("INSERT INTO form_rights VALUES (3, 'QDialog', 7)");
     db.Run("INSERT INTO sys_params (l_fundid, vc_param, vc_value) VALUES (0, 'JCSZ_SUBINTSZSFFH', ?)",
            {QString::number(verifyMode)});
-    service.Operators().SetPassword(1, "secret-1");
+    // One Argon2id hash per test program: every fixture would otherwise spend a tenth of a
+    // second on it.
+    static const QString hash = PasswordHash::Hash("secret-1");
+    db.Run("UPDATE operators SET vc_hash = ? WHERE l_id = 1", {hash});
 }
 
 inline void HostFixture::SetMode(int verifyMode)

@@ -216,7 +216,7 @@ void tst_HostRace::sixteenFirstStarts()
     }
     HostService check(home.filePath("kvhost/kvhost.sqlite"), OpenMode::Existing);
     QCOMPARE(check.Database().Scalar("SELECT COUNT(*) FROM subintr").toInt(), 12);
-    QCOMPARE(check.Database().Scalar("SELECT COUNT(*) FROM operators").toInt(), 4);
+    QCOMPARE(check.Database().Scalar("SELECT COUNT(*) FROM operators").toInt(), 5);
 }
 
 void tst_HostRace::options_data()

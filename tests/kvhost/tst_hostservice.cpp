@@ -13,7 +13,9 @@
 #include "HostFixture.h"
 #include "InterestSettings.h"
 #include "OperatorDirectory.h"
+#include "PasswordHash.h"
 #include "ReferenceData.h"
+#include <QTimeZone>
 #include "TestMain.h"
 
 namespace {
@@ -113,6 +115,8 @@ private slots:
     void randomMessagesKeepTheBooksConsistent();
     void referenceAnswers();
     void logInChecksSaltedHash();
+    void firstReleaseHashIsUpgraded();
+    void repeatedFailuresMakeTheNextTryWait();
     void hostServicesForLibraries();
     void schemaAndDemoData();
 
@@ -803,22 +807,34 @@ void tst_HostService::referenceAnswers()
 void tst_HostService::logInChecksSaltedHash()
 {
     HostFixture f(2);
-    QVERIFY(!f.Service().LogIn(1, "wrong"));
+    HostDatabase& db = f.Service().Database();
+    QString why;
+    QVERIFY(!f.Service().LogIn(1, "wrong", &why));
+    QCOMPARE(why, QString("操作员不存在、已停用或密码不正确"));
     QVERIFY(!f.Service().LogIn(2, "")); // no password set: nobody gets in
+    QVERIFY(!f.Service().LogIn(42, "secret-1", &why));
+    QCOMPARE(why, QString("操作员不存在、已停用或密码不正确")); // unknown reads like wrong
     QVERIFY(f.Service().LogIn(1, "secret-1"));
     QCOMPARE(f.Service().CurrentUserID(), 1);
+
+    // Argon2id with its own salt: the same password gives another hash for another operator.
     f.Service().Operators().SetPassword(2, "secret-1");
-    QSqlQuery q = f.Service().Database().Run("SELECT vc_salt, vc_hash FROM operators WHERE l_id IN (1, 2)");
-    QStringList salts, hashes;
-    while (q.next()) {
-        salts << q.value(0).toString();
-        hashes << q.value(1).toString();
-    }
+    QSqlQuery q = db.Run("SELECT vc_hash FROM operators WHERE l_id IN (1, 2)");
+    QStringList hashes;
+    while (q.next())
+        hashes << q.value(0).toString();
+    q.finish();
     QCOMPARE(hashes.size(), 2);
-    QVERIFY(salts[0] != salts[1]);
-    QVERIFY(hashes[0] != hashes[1]); // same password, different salt
-    QVERIFY(!hashes[0].contains("secret"));
-    QCOMPARE(hashes[0].size(), 64);
+    QVERIFY(hashes[0] != hashes[1]);
+    for (const QString& h : hashes) {
+        QVERIFY2(h.startsWith("$argon2id$v=19$m=65536,t=3,p=1$"), qPrintable(h));
+        QVERIFY(!h.contains("secret"));
+    }
+
+    // Every attempt is recorded, the failures with their operator.
+    QCOMPARE(db.Scalar("SELECT COUNT(*) FROM login_attempts").toInt(), 4);
+    QCOMPARE(db.Scalar("SELECT COUNT(*) FROM login_attempts WHERE l_success = 0 AND l_operator IN (1, 2, 42)").toInt(), 3);
+
     bool refused = false;
     try {
         f.Service().SetCurrentUser(42);
@@ -826,6 +842,55 @@ void tst_HostService::logInChecksSaltedHash()
         refused = true;
     }
     QVERIFY(refused);
+}
+
+void tst_HostService::firstReleaseHashIsUpgraded()
+{
+    // A database of the first release keeps salted SHA-256: the operator still logs in, and
+    // from then on his password is stored as Argon2id.
+    HostFixture f(2);
+    HostDatabase& db = f.Service().Database();
+    db.Run("UPDATE operators SET vc_salt = 'abc', vc_hash = ? WHERE l_id = 3", {PasswordHash::LegacySha256("old-pass-3", "abc")});
+    QVERIFY(!f.Service().LogIn(3, "old-pass-4"));
+    QCOMPARE(db.Scalar("SELECT vc_salt FROM operators WHERE l_id = 3").toString(), QString("abc"));
+    QVERIFY(f.Service().LogIn(3, "old-pass-3"));
+    QVERIFY(db.Scalar("SELECT vc_salt FROM operators WHERE l_id = 3").isNull());
+    QVERIFY(db.Scalar("SELECT vc_hash FROM operators WHERE l_id = 3").toString().startsWith("$argon2id$"));
+    QVERIFY(f.Service().LogIn(3, "old-pass-3"));
+    QVERIFY(!f.Service().LogIn(3, "old-pass-4"));
+}
+
+void tst_HostService::repeatedFailuresMakeTheNextTryWait()
+{
+    HostFixture f(2);
+    QDateTime now = QDateTime(QDate(2024, 5, 6), QTime(9, 0), QTimeZone::utc());
+    f.Service().Operators().SetClock([&] { return now; });
+    QString why;
+    for (int i = 1; i <= 4; ++i) {
+        QVERIFY(!f.Service().LogIn(1, "guess", &why));
+        QCOMPARE(why, QString("操作员不存在、已停用或密码不正确"));
+    }
+    QVERIFY(!f.Service().LogIn(1, "guess", &why));
+    QVERIFY2(why.contains("已连续 5 次失败，请在 30 秒后再试"), qPrintable(why));
+    // During the wait even the right password is not checked.
+    now = now.addSecs(20);
+    QVERIFY(!f.Service().LogIn(1, "secret-1", &why));
+    QCOMPARE(why, QString("连续 5 次登录失败，请在 10 秒后再试"));
+    now = now.addSecs(11);
+    QVERIFY(!f.Service().LogIn(1, "guess", &why));
+    QVERIFY2(why.contains("已连续 6 次失败，请在 60 秒后再试"), qPrintable(why));
+    now = now.addSecs(61);
+    QVERIFY(!f.Service().LogIn(1, "guess", &why));
+    QVERIFY(why.contains("请在 120 秒后再试"));
+    // Other operators are not held up; a success after the wait starts the count afresh.
+    f.Service().Operators().SetPassword(2, "secret-2");
+    QVERIFY(f.Service().LogIn(2, "secret-2"));
+    now = now.addSecs(121);
+    QVERIFY(f.Service().LogIn(1, "secret-1", &why));
+    QVERIFY(!f.Service().LogIn(1, "guess", &why));
+    QCOMPARE(why, QString("操作员不存在、已停用或密码不正确"));
+    QCOMPARE(OperatorDirectory::RetryDelaySeconds(40), 3600);
+    QCOMPARE(f.Service().Database().Scalar("SELECT COUNT(*) FROM login_attempts WHERE l_operator = 1 AND vc_how LIKE '%等待期内%'").toInt(), 1);
 }
 
 void tst_HostService::hostServicesForLibraries()
@@ -863,7 +928,9 @@ void tst_HostService::schemaAndDemoData()
         QCOMPARE(db.Scalar("PRAGMA journal_mode").toString(), QString("wal"));
         QCOMPARE(db.Scalar("PRAGMA foreign_keys").toInt(), 1);
         QCOMPARE(db.Scalar("SELECT COUNT(*) FROM books").toInt(), 3);
-        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM operators").toInt(), 4);
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM operators").toInt(), 5);
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM operators WHERE l_admin = 1").toInt(), 1);
+        QCOMPARE(db.Scalar("PRAGMA application_id").toInt(), HostDatabase::ApplicationId);
         QCOMPARE(db.Scalar("SELECT COUNT(*) FROM subintr").toInt(), 12);
         QCOMPARE(db.Scalar("SELECT COUNT(DISTINCT l_state) FROM subintr").toInt(), 6);
         QVERIFY(db.Scalar("SELECT 1 FROM distributors WHERE vc_jgmc LIKE '%直销%'").isValid());

@@ -1,6 +1,9 @@
 // Forms and their controls: modal results, Escape and the Cancel button, alignment and
 // anchors, key preview, positions, kinds, tab order, published properties and bitmaps.
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFontInfo>
 #include <QMainWindow>
 #include <QScreen>
@@ -10,8 +13,10 @@
 #include "ControlKinds.h"
 #include "CurrencyEdit.h"
 #include "DateTimePicker.h"
+#include "DateUtils.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "Keys.h"
 #include "ModalDriver.h"
 #include "StdCtrls.h"
 #include "TestMain.h"
@@ -36,7 +41,12 @@ private slots:
     void memoWithoutWantReturnsLeavesEnterToForm();
     void autoSizedLabelFollowsItsFont();
     void modalDriverEndsAStuckDialog();
+    void enterClicksTheFocusedButton();
+    void firstFocusIsTheFirstTabStop();
+    void showStepRunsOncePerShowing();
+    void datePickerIsOneTabStop();
 };
+
 
 void TestForms::buttonModalResultClosesAfterItsHandler()
 {
@@ -368,6 +378,178 @@ void TestForms::modalDriverEndsAStuckDialog()
     QVERIFY(driver.Acted());
     QVERIFY(driver.TimedOut());
     QVERIFY(!form.isVisible());
+}
+
+void TestForms::enterClicksTheFocusedButton()
+{
+    TForm form;
+    form.resize(300, 120);
+    auto* edit = new TEdit(&form);
+    edit->setGeometry(10, 10, 100, 21);
+    auto* ok = new TButton(&form);
+    ok->setGeometry(10, 50, 75, 25);
+    ok->setDefault(true);
+    ok->setModalResult(mrOk);
+    auto* other = new TButton(&form);
+    other->setGeometry(100, 50, 75, 25);
+    other->setModalResult(mrAbort);
+    int okClicks = 0, otherClicks = 0;
+    ok->OnClick = [&](QObject*) { ++okClicks; };
+    other->OnClick = [&](QObject*) { ++otherClicks; };
+    // A key-press handler that turns Enter into "next field" sees no Enter on a button.
+    form.setKeyPreview(true);
+    int enterPreviewed = 0;
+    form.OnKeyPress = [&](QObject*, QChar& key) {
+        if (key == QChar(13))
+            ++enterPreviewed;
+    };
+
+    ModalDriver onButton([&](QWidget*) {
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        PressKey(Qt::Key_Return);
+    });
+    QCOMPARE(form.ShowModal(), int(mrAbort));
+    QCOMPARE(otherClicks, 1);
+    QCOMPARE(okClicks, 0);
+    QCOMPARE(enterPreviewed, 0);
+
+    // Focus on a field: the default button.
+    ModalDriver onField([&](QWidget*) {
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        PressKey(Qt::Key_Return);
+    });
+    QCOMPARE(form.ShowModal(), int(mrOk));
+    QCOMPARE(okClicks, 1);
+    QCOMPARE(otherClicks, 1);
+    QCOMPARE(enterPreviewed, 1);
+}
+
+void TestForms::firstFocusIsTheFirstTabStop()
+{
+    // Creation order puts the button first; the tab order puts the panel's edit first.
+    TForm form;
+    form.resize(300, 120);
+    auto* button = new TButton(&form);
+    button->setGeometry(10, 80, 75, 25);
+    auto* panel = new TPanel(&form);
+    panel->setGeometry(0, 0, 300, 60);
+    auto* skipped = new TEdit(panel);
+    skipped->setGeometry(10, 5, 100, 21);
+    SetTabStop(skipped, false);
+    auto* first = new TEdit(panel);
+    first->setGeometry(10, 30, 100, 21);
+    SetTabOrder(panel, 0);
+    QWidget* focused = nullptr;
+    ModalDriver driver([&](QWidget* dlg) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        focused = QApplication::focusWidget();
+        QTest::keyClicks(focused, "12");
+        static_cast<TForm*>(dlg)->setModalResult(mrOk);
+    });
+    QCOMPARE(form.ShowModal(), int(mrOk));
+    QCOMPARE(focused, first);
+    QCOMPARE(first->text(), QString("12"));
+
+    // Shown again, the form keeps the control the operator left it on.
+    ModalDriver again([&](QWidget* dlg) {
+        button->setFocus();
+        static_cast<TForm*>(dlg)->setModalResult(mrOk);
+    });
+    form.ShowModal();
+    ModalDriver third([&](QWidget* dlg) {
+        focused = QApplication::focusWidget();
+        static_cast<TForm*>(dlg)->setModalResult(mrOk);
+    });
+    form.ShowModal();
+    QCOMPARE(focused, button);
+}
+
+void TestForms::showStepRunsOncePerShowing()
+{
+    // Minimising and restoring the window is no new showing.
+    TForm form;
+    int shows = 0;
+    form.OnShow = [&](QObject*) { ++shows; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(shows, 1);
+    form.setWindowState(Qt::WindowMinimized);
+    form.setWindowState(Qt::WindowNoState);
+    QTest::qWait(20);
+    QVERIFY(form.isVisible());
+    QCOMPARE(shows, 1);
+    form.hide();
+    form.show();
+    QCOMPARE(shows, 2);
+    form.hide();
+}
+
+void TestForms::datePickerIsOneTabStop()
+{
+    TForm form;
+    form.resize(400, 100);
+    auto* before = new TEdit(&form);
+    before->setObjectName("before");
+    before->setGeometry(10, 10, 100, 21);
+    auto* picker = new TDateTimePicker(&form);
+    picker->setObjectName("picker");
+    picker->setGeometry(120, 10, 160, 21);
+    picker->SetShowCheckbox(true);
+    picker->SetDateTime(EncodeDate(2024, 3, 5));
+    int changes = 0;
+    picker->OnChange = [&](QObject*) { ++changes; };
+    auto* after = new TEdit(&form);
+    after->setObjectName("after");
+    after->setGeometry(290, 10, 100, 21);
+    const QList<QWidget*> controls{before, picker, after};
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(FocusedAmong(controls), before);
+
+    // One Tab into the picker, one out of it; and back.
+    QCOMPARE(TabWalk(2, controls), (QStringList{"picker", "after"}));
+    QCOMPARE(TabWalk(1, controls, true), QStringList{"picker"});
+    QCOMPARE(TabWalk(1, controls), QStringList{"after"});
+    QCOMPARE(TabWalk(2, controls), (QStringList{"before", "picker"}));
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::YearSection);
+
+    // Right and Left move between year, month and day; Up changes the field shown.
+    PressKey(Qt::Key_Right);
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::MonthSection);
+    PressKey(Qt::Key_Right);
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::DaySection);
+    PressKey(Qt::Key_Right);
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::DaySection);
+    PressKey(Qt::Key_Up);
+    QCOMPARE(picker->DateTime(), EncodeDate(2024, 3, 6));
+    PressKey(Qt::Key_Left);
+    PressKey(Qt::Key_Up);
+    QCOMPARE(picker->DateTime(), EncodeDate(2024, 4, 6));
+    QCOMPARE(changes, 2);
+
+    // Space toggles the check box; the unchecked picker keeps the focus on its check box,
+    // where Tab finds it again and Space checks it.
+    PressKey(Qt::Key_Space);
+    QVERIFY(!picker->Checked());
+    QCOMPARE(changes, 3);
+    QCOMPARE(QApplication::focusWidget(), picker->CheckBox());
+    QCOMPARE(TabWalk(1, controls), QStringList{"after"});
+    QCOMPARE(TabWalk(1, controls, true), QStringList{"picker"});
+    QCOMPARE(QApplication::focusWidget(), picker->CheckBox());
+    PressKey(Qt::Key_Space);
+    QVERIFY(picker->Checked());
+    QCOMPARE(changes, 4);
+    // Right goes from the check box to the year, Left from the year back to the check box.
+    PressKey(Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), picker->Edit());
+    QCOMPARE(picker->Edit()->currentSection(), QDateTimeEdit::YearSection);
+    PressKey(Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), picker->CheckBox());
+    QCOMPARE(TabWalk(1, controls), QStringList{"after"});
+    QCOMPARE(picker->DateTime(), EncodeDate(2024, 4, 6));
+    form.hide();
 }
 
 KV_TEST_MAIN(TestForms)

@@ -14,11 +14,13 @@
 
 #include "ControlKinds.h"
 #include "DateUtils.h"
+#include "Dllinterface.h"
 #include "MainForm.h"
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
 #include "RowsetBuilder.h"
 #include "ScriptedHost.h"
+#include "TestMain.h"
 #include "kvSUBINTRList_Edit.h"
 
 namespace {
@@ -493,10 +495,14 @@ private slots:
             QVERIFY(dlg->isVisible());
             QVERIFY(!dlg->BBtnOK->isEnabled());
             QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
+            // Enter presses the focused button, else the default one: never the disabled
+            // 确定. With the fields closed (verify) the focus is on 取消, which Enter presses.
+            const bool onCancel = dlg->focusWidget() == dlg->BBtnCancel;
             QTest::keyClick(dlg, Qt::Key_Return);
             QCoreApplication::processEvents();
-            QVERIFY(dlg->isVisible());
-            QTest::keyClick(dlg, Qt::Key_Escape);
+            QCOMPARE(dlg->isVisible(), !onCancel);
+            if (!onCancel)
+                QTest::keyClick(dlg, Qt::Key_Escape);
         });
         const Variant node(QList<Variant>{7, 5});
         QVERIFY(!(verify ? VerifySetting(node) : EditSetting(node)));
@@ -674,7 +680,34 @@ private slots:
         QVERIFY(!AddSetting("5", node));
         QCOMPARE(picked, QString("1221.04"));
     }
+
+    // A picker that fails tells why under "调用dll"; without the picker library the button
+    // does nothing. The subject box keeps its choice either way.
+    void subjectPickerFailures()
+    {
+        EditHost h;
+        Variant node;
+        QTemporaryDir empty;
+        h.boxes.Answer(IDOK);
+        int boxesAfterFailure = -1, boxesWithoutLibrary = -1;
+        ModalDriver driver([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QTest::mouseClick(dlg->btndfkm, Qt::LeftButton);
+            boxesAfterFailure = h.boxes.Count();
+            SetHostLibraryDir(empty.path());
+            QTest::mouseClick(dlg->btndfkm, Qt::LeftButton);
+            SetHostLibraryDir(QString());
+            boxesWithoutLibrary = h.boxes.Count();
+            QCOMPARE(dlg->cbbDfkm->ItemIndex(), -1);
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        QVERIFY(!AddSetting("7", node));
+        QCOMPARE(boxesAfterFailure, 1);
+        QCOMPARE(h.boxes.Last().caption, QString("调用dll"));
+        QCOMPARE(h.boxes.Last().flags, 48);
+        QCOMPARE(boxesWithoutLibrary, 1);
+    }
 };
 
-QTEST_MAIN(tst_subintr_edit)
+KV_TEST_MAIN(tst_subintr_edit)
 #include "tst_subintr_edit.moc"
