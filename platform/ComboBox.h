@@ -98,7 +98,7 @@ public:
     // The edit's text (editable styles) or the chosen item's text (list styles). Setting it
     // from code raises no change event; in the list styles it chooses the item of that text.
     QString Text() const;
-    void SetText(const QString& text); // the caret goes to the start
+    virtual void SetText(const QString& text); // the caret goes to the start
 
     TComboBoxStyle Style() const { return m_style; }
     void SetStyle(TComboBoxStyle style);
