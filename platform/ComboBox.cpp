@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "Colors.h"
 
@@ -201,6 +202,9 @@ TCustomComboBox::TCustomComboBox(QWidget* parent, TComboBoxStyle initialStyle)
         if (!testAttribute(Qt::WA_Resized))
             adjustSize();
     }
+    // The face in the window colour from the start, as the platform's box has it; a
+    // read-only grey set later stands out against it in every style.
+    SetColor(m_color);
     // A choice in the list by the user: click, then change.
     connect(this, &QComboBox::activated, this, [this](int) {
         Click();
@@ -294,6 +298,8 @@ void TCustomComboBox::SetStyle(TComboBoxStyle style)
         disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this](const QString&) { Change(); });
+        // A read-only box stays read-only when it gets an edit.
+        edit->setReadOnly(m_editReadOnly);
     }
 }
 
@@ -305,9 +311,32 @@ quint32 TCustomComboBox::Color() const { return m_color; }
 void TCustomComboBox::SetColor(quint32 color)
 {
     m_color = color;
+    // The edit paints with Base; the list styles paint their face as a button (Fusion) or
+    // with Base (Windows): the colour shows in every style, so a read-only grey always shows.
     QPalette p = palette();
-    p.setColor(QPalette::Base, ColorToQColor(color));
+    const QColor c = ColorToQColor(color);
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Button, c);
     setPalette(p);
+}
+
+void TCustomComboBox::paintEvent(QPaintEvent* event)
+{
+    if (IsEditableStyle()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // The list styles look as the platform's do: a field in the box's colour showing the
+    // chosen text, not a push button, so the grey of a read-only box shows in every style.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.editable = true;
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.editable = false;
+    opt.palette.setColor(QPalette::ButtonText, opt.palette.color(QPalette::Text));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 QWidget* TCustomComboBox::popupWindow() const
@@ -428,6 +457,7 @@ int TCustomComboBox::TextWidth(const QString& text) const
 
 void TCustomComboBox::SetEditReadOnly(bool readOnly)
 {
+    m_editReadOnly = readOnly;
     if (QLineEdit* edit = lineEdit())
         edit->setReadOnly(readOnly);
 }

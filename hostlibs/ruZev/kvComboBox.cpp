@@ -9,7 +9,14 @@ TkvCustomComboBox::TkvCustomComboBox(QWidget* parent, TComboBoxStyle initialStyl
 
 void TkvCustomComboBox::SetValue(const QString& value) { m_value = value; }
 
-void TkvCustomComboBox::SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+void TkvCustomComboBox::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    // The messages are filtered by the flag whatever the style; an edit (an editable style,
+    // now or later) is read-only as well, so nothing changes its text behind the filter.
+    SetEditReadOnly(readOnly);
+    update();
+}
 
 bool TkvCustomComboBox::FilterMessage(TMessage& msg)
 {
