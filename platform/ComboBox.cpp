@@ -202,9 +202,6 @@ TCustomComboBox::TCustomComboBox(QWidget* parent, TComboBoxStyle initialStyle)
         if (!testAttribute(Qt::WA_Resized))
             adjustSize();
     }
-    // The face in the window colour from the start, as the platform's box has it; a
-    // read-only grey set later stands out against it in every style.
-    SetColor(m_color);
     // A choice in the list by the user: click, then change.
     connect(this, &QComboBox::activated, this, [this](int) {
         Click();
@@ -311,12 +308,9 @@ quint32 TCustomComboBox::Color() const { return m_color; }
 void TCustomComboBox::SetColor(quint32 color)
 {
     m_color = color;
-    // The edit paints with Base; the list styles paint their face as a button (Fusion) or
-    // with Base (Windows): the colour shows in every style, so a read-only grey always shows.
+    // Every style paints the field with Base (the list styles too, see paintEvent).
     QPalette p = palette();
-    const QColor c = ColorToQColor(color);
-    p.setColor(QPalette::Base, c);
-    p.setColor(QPalette::Button, c);
+    p.setColor(QPalette::Base, ColorToQColor(color));
     setPalette(p);
 }
 
@@ -333,6 +327,9 @@ void TCustomComboBox::paintEvent(QPaintEvent* event)
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     opt.editable = true;
+    // Styles that fill an editable box's frame with Button leave the field to the edit,
+    // which a list style has not: the field takes Base here.
+    opt.palette.setColor(QPalette::Button, opt.palette.color(QPalette::Base));
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     opt.editable = false;
     opt.palette.setColor(QPalette::ButtonText, opt.palette.color(QPalette::Text));
