@@ -42,10 +42,11 @@ fuzz:
 	./scripts/install-deps --fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@# New inputs go to the build folder; the seeds under fuzz/corpus are only read.
+	@# New inputs and crash files go to the build folder; the seeds under fuzz/corpus are only read.
 	@for f in $(FUZZ_BUILD)/bin/fuzz_*; do n=$$(basename $$f); c=$${n#fuzz_}; echo "== $$n"; \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$c && \
-	  QT_QPA_PLATFORM=offscreen $$f -max_total_time=$${FUZZ_SECONDS:-30} $(FUZZ_BUILD)/corpus/$$c fuzz/corpus/$$c || exit 1; done
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$c $(FUZZ_BUILD)/artifacts/$$c && \
+	  QT_QPA_PLATFORM=offscreen $$f -max_total_time=$${FUZZ_SECONDS:-30} \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$c/ $(FUZZ_BUILD)/corpus/$$c fuzz/corpus/$$c || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

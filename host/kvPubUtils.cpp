@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -134,11 +135,27 @@ QString HostExeIniFileName()
     return QDir(exe.absolutePath()).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
+namespace {
+// A step beyond ten years either way is a slip of the keyboard (a date typed into the
+// field, a stray digit), not a business date; it is ignored like an unreadable one.
+constexpr int MaxAccountDateStep = 3660;
+
+bool IsValidDay(TDateTime day)
+{
+    return std::isfinite(day) && day >= EncodeDate(1, 1, 1) && day <= EncodeDate(9999, 12, 31);
+}
+} // namespace
+
 TDateTime GetAccountDate()
 {
     int step = 0;
     ReadIniValue(HostExeIniFileName(), QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), step);
-    return TDateTime(Trunc(DatabaseDate() + step));
+    if (step < -MaxAccountDateStep || step > MaxAccountDateStep)
+        step = 0;
+    const TDateTime database = DatabaseDate();
+    const TDateTime day = TDateTime(Trunc(database + step));
+    // Past the last day a date can show (or before the first), every date field would fail.
+    return IsValidDay(day) ? day : TDateTime(Trunc(database));
 }
 
 int QuerySysParam(int fundId, const QString& paramName, const QString& defaultValue, QString& value)
@@ -155,7 +172,14 @@ int QuerySysParam(int fundId, const QString& paramName, const QString& defaultVa
             kvMsgBox(QString::fromUtf8(error), QStringLiteral("获取参数"), 48);
         return rc;
     }
-    const RecordsetPtr rs = XmlToRecordSet(result);
+    // An answer that does not read says nothing about the mode: the operator is told why
+    // the default is used, as for a failed call.
+    QString reason;
+    const RecordsetPtr rs = XmlToRecordSet(result, &reason);
+    if (!rs && !reason.isEmpty()) {
+        kvMsgBox(UnreadableAnswerText(reason), QStringLiteral("获取参数"), 48);
+        return -1;
+    }
     if (rs && rs->FieldCount() > 0 && rs->RecordCount() > 0) {
         rs->MoveFirst();
         value = rs->Value(0).ToString();

@@ -33,14 +33,16 @@ int FillDictionaryEx(const QString& name, TStrings* values, TStrings* items, boo
 // The host database's date and time, or the local clock without the kvCommon library.
 TDateTime DatabaseDate();
 // The default business date: the database day moved by "AccountDateStep" of section "SysInfo"
-// in the ini file beside the host executable, at 00:00.
+// in the ini file beside the host executable, at 00:00. A step that is no whole number from
+// -3660 to 3660, or that leads to no valid date, counts as 0.
 TDateTime GetAccountDate();
 // <exe dir>/<exe base name>.ini
 QString HostExeIniFileName();
 
 // One system parameter of the host ("Get_Account_SysParam"). value starts as defaultValue and
 // keeps it unless the host answers a row. A failure with an error text is shown under
-// "获取参数". The host's result code; negative on failure.
+// "获取参数", as is the reason why an answer does not read (result -1 then). The host's
+// result code; negative on failure.
 int QuerySysParam(int fundId, const QString& paramName, const QString& defaultValue, QString& value);
 void GetSysParam(int fundId, const QString& paramName, const QString& defaultValue, QString& value);
 

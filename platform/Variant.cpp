@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QHashFunctions>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -28,7 +29,6 @@ namespace {
     throw EVariantError(QStringLiteral("“%1”不是有效的%2").arg(text, QString::fromUtf8(target)));
 }
 
-// Numbers compare as doubles, except two integers, which compare exactly.
 double numericValue(const Variant& v) noexcept;
 
 int kindRank(VarType t) noexcept
@@ -49,6 +49,68 @@ int kindRank(VarType t) noexcept
 }
 
 bool isNumberOrDate(VarType t) noexcept { return kindRank(t) == 3; }
+
+// An integer against a double, exactly: 2^53 + 1 is more than the double 2^53, although
+// converting it would make them equal. NaN comes after every number.
+int compareIntDouble(qint64 i, double d) noexcept
+{
+    if (std::isnan(d))
+        return -1;
+    if (d >= 9223372036854775808.0)
+        return -1;
+    if (d < -9223372036854775808.0)
+        return 1;
+    const double t = std::trunc(d);
+    const auto ti = static_cast<qint64>(t);
+    if (i != ti)
+        return i < ti ? -1 : 1;
+    const double frac = d - t;
+    return frac > 0 ? -1 : (frac < 0 ? 1 : 0);
+}
+
+// Numbers and dates by value, the one rule that both == and Compare use.
+int compareNumbers(VarType ta, qint64 ia, double da, VarType tb, qint64 ib, double db) noexcept
+{
+    const auto isDoubleKind = [](VarType t) {
+        return t == VarType::Double || t == VarType::Decimal || t == VarType::Date;
+    };
+    if (ta == tb && (ta == VarType::Integer || ta == VarType::Currency))
+        return ia == ib ? 0 : (ia < ib ? -1 : 1);
+    if (ta == VarType::Integer && isDoubleKind(tb))
+        return compareIntDouble(ia, db);
+    if (tb == VarType::Integer && isDoubleKind(ta))
+        return -compareIntDouble(ib, da);
+    const double x = ta == VarType::Integer ? static_cast<double>(ia)
+                   : ta == VarType::Currency ? static_cast<double>(ia) / 10000.0 : da;
+    const double y = tb == VarType::Integer ? static_cast<double>(ib)
+                   : tb == VarType::Currency ? static_cast<double>(ib) / 10000.0 : db;
+    if (x < y) return -1;
+    if (x > y) return 1;
+    if (x == y) return 0;
+    return std::isnan(x) ? (std::isnan(y) ? 0 : 1) : -1;
+}
+
+// UTF-16 order puts U+10000 and above (surrogate pairs) before U+E000..U+FFFF; texts sort by
+// code points, so the first differing units are moved into code-point order when both lie at
+// or above U+D800.
+int compareCodePoints(const QString& a, const QString& b) noexcept
+{
+    const int c = a.compare(b, Qt::CaseSensitive);
+    if (c == 0)
+        return 0;
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    const auto [ma, mb] = std::mismatch(pa, pa + n, pb);
+    if (ma == pa + n)
+        return a.size() < b.size() ? -1 : 1;
+    char16_t x = ma->unicode(), y = mb->unicode();
+    if (x >= 0xD800 && y >= 0xD800) {
+        x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+        y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+    }
+    return x < y ? -1 : 1;
+}
 
 } // namespace
 
@@ -364,10 +426,8 @@ bool Variant::operator==(const Variant& other) const noexcept
         }
         return false;
     }
-    if (IsNumeric() && other.IsNumeric()) {
-        const double a = numericValue(*this), b = numericValue(other);
-        return a == b || (std::isnan(a) && std::isnan(b));
-    }
+    if (isNumberOrDate(m_type) && isNumberOrDate(other.m_type))
+        return compareNumbers(m_type, m_i, m_d, other.m_type, other.m_i, other.m_d) == 0;
     return false;
 }
 
@@ -381,6 +441,8 @@ int Variant::Compare(const Variant& a, const Variant& b, Qt::CaseSensitivity cs)
     case VarType::Null: return 0;
     case VarType::Boolean: return a.m_b == b.m_b ? 0 : (a.m_b ? 1 : -1);
     case VarType::String: {
+        if (cs == Qt::CaseSensitive)
+            return compareCodePoints(a.m_s, b.m_s);
         const int c = a.m_s.compare(b.m_s, cs);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
@@ -396,18 +458,8 @@ int Variant::Compare(const Variant& a, const Variant& b, Qt::CaseSensitivity cs)
     default:
         break;
     }
-    if (isNumberOrDate(a.m_type)) {
-        if ((a.m_type == VarType::Integer && b.m_type == VarType::Integer)
-            || (a.m_type == VarType::Currency && b.m_type == VarType::Currency))
-            return a.m_i == b.m_i ? 0 : (a.m_i < b.m_i ? -1 : 1);
-        const double x = a.IsDate() ? a.m_d : numericValue(a);
-        const double y = b.IsDate() ? b.m_d : numericValue(b);
-        if (x < y) return -1;
-        if (x > y) return 1;
-        if (x == y) return 0;
-        // NaN sorts after every number.
-        return std::isnan(x) ? (std::isnan(y) ? 0 : 1) : -1;
-    }
+    if (isNumberOrDate(a.m_type))
+        return compareNumbers(a.m_type, a.m_i, a.m_d, b.m_type, b.m_i, b.m_d);
     return 0;
 }
 
@@ -418,10 +470,6 @@ size_t Variant::Hash(size_t seed) const noexcept
     case VarType::Null: return qHash(0x4e11u, seed);
     case VarType::Boolean: return qHash(m_b ? 0xb1u : 0xb0u, seed);
     case VarType::String: return qHash(m_s, seed);
-    case VarType::Date: {
-        const double d = std::isnan(m_d) ? NAN : (m_d == 0 ? 0.0 : m_d);
-        return qHash(d, seed ^ 0xda7e);
-    }
     case VarType::Array: {
         size_t h = seed ^ 0xa77a;
         for (const Variant& e : m_a->elements)
@@ -433,8 +481,8 @@ size_t Variant::Hash(size_t seed) const noexcept
             return qHash(m_i, seed);
         [[fallthrough]];
     default: {
-        // Every numeric kind hashes its value as a double would, so that equal numbers of
-        // different kinds land together; whole values take the integer hash.
+        // Every numeric kind (and a date) hashes its value as a double would, so that equal
+        // values of different kinds land together; whole values take the integer hash.
         const double d = numericValue(*this);
         if (d > -9.2e18 && d < 9.2e18 && d == std::trunc(d))
             return qHash(static_cast<qint64>(d), seed); // also maps -0 to 0

@@ -138,13 +138,16 @@ public:
     Variant& operator[](int index);
     QList<Variant> Elements() const;
 
-    // Equal kinds compare by value; integer, double, currency and decimal compare by
-    // numeric value across kinds; text compares exactly; arrays element by element.
+    // Equal exactly when Compare gives 0 (case-sensitive). Equal kinds compare by value;
+    // integer, double, currency, decimal and date compare by numeric value across kinds (a
+    // date as its day count, an integer exactly against a double); text compares exactly and
+    // is never equal to a number; arrays element by element; NaN equals NaN.
     bool operator==(const Variant& other) const noexcept;
     bool operator!=(const Variant& other) const noexcept { return !(*this == other); }
     bool operator<(const Variant& other) const { return Compare(*this, other) < 0; }
-    // -1, 0 or 1. Unassigned, then Null, sort before every value; numbers and dates by
-    // value; text by code points (or ignoring case); arrays element by element.
+    // -1, 0 or 1. Kinds in this order: Unassigned, Null, Boolean, numbers and dates (by value
+    // across kinds, NaN after every number), text (by code points, or ignoring case), arrays
+    // (element by element, then by length).
     static int Compare(const Variant& a, const Variant& b, Qt::CaseSensitivity cs = Qt::CaseSensitive);
     size_t Hash(size_t seed = 0) const noexcept; // consistent with ==
 

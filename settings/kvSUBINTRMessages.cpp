@@ -153,10 +153,18 @@ int SendSubIntrMessage(const TSubIntrMessage& msg, const QString& params, QStrin
 int SendSubIntrMessage(const TSubIntrMessage& msg, const QString& params, RecordsetPtr& rows)
 {
     QString answer;
-    rows.reset();
     const int rc = SendSubIntrMessage(msg, params, answer);
-    if (rc >= 0)
-        rows = XmlToRecordSet(answer);
+    if (rc < 0)
+        return rc;
+    // An answer that does not read would otherwise look like "no settings", and an operator
+    // might add again what exists: it is a failure of this message, always shown.
+    QString reason;
+    RecordsetPtr read = XmlToRecordSet(answer, &reason);
+    if (!read && !reason.isEmpty()) {
+        kvMsgBox(UnreadableAnswerText(reason), QString::fromUtf8(msg.caption), msg.icon);
+        return SubIntrUnreadableAnswer;
+    }
+    rows = std::move(read);
     return rc;
 }
 

@@ -163,9 +163,12 @@ inline constexpr TSubIntrMessage Subjects{"Account_KMList_Leaf", false, "获取�
 // caption with its icon (always, or only for a non-empty text). The result code; the answer
 // text in answer.
 int SendSubIntrMessage(const TSubIntrMessage& msg, const QString& params, QString& answer);
-// The same, the answer's rows in rows: nullptr on failure, for an empty answer or one that
-// is no rowset.
+// The same, the answer's rows in rows (nullptr for an empty answer). An answer that is no
+// readable rowset is a failure too: the reader's reason is shown under the message's caption
+// with its icon (UnreadableAnswerText), and the result is SubIntrUnreadableAnswer. On every
+// failure rows keeps what it held.
 int SendSubIntrMessage(const TSubIntrMessage& msg, const QString& params, RecordsetPtr& rows);
+inline constexpr int SubIntrUnreadableAnswer = -1;
 
 // The version of the setting that the operator saw, added as the last attribute "version" of
 // a parameter text (the save message keeps its blank before "/>"). A Null or empty version

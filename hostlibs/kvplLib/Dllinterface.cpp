@@ -93,6 +93,8 @@ RecordsetPtr XmlToRecordSet(const Variant& answer, QString* error)
 
 void XmlToRecordSet(const QString& xml, RecordsetPtr& recordset) { recordset = XmlToRecordSet(xml); }
 
+QString UnreadableAnswerText(const QString& reason) { return QStringLiteral("主机的应答无法读取：") + reason; }
+
 int CurrentUserID()
 {
     const IHostServices* host = RegisteredHostServices();

@@ -23,6 +23,8 @@ int BussinessMethod(const QString& method, const QString& params, Variant& resul
 RecordsetPtr XmlToRecordSet(const QString& xml, QString* error = nullptr);
 RecordsetPtr XmlToRecordSet(const Variant& answer, QString* error = nullptr);
 void XmlToRecordSet(const QString& xml, RecordsetPtr& recordset);
+// How an answer that does not read is told to the operator: "主机的应答无法读取：" and the reason.
+QString UnreadableAnswerText(const QString& reason);
 
 // The logged-in operator; -1 when no host service is registered.
 int CurrentUserID();

@@ -18,21 +18,51 @@ QString& IniOverride()
 // Files larger than this are not settings files; they read as empty instead of filling memory.
 constexpr qint64 MaxIniSize = 16 * 1024 * 1024;
 
+// A file saved by an editor that added its own byte-order mark to one already there starts
+// with several; all of them are the mark, none is part of the first line (else a section
+// header would hide behind them and appear only after the next save, which writes one).
 QString Decode(const QByteArray& data, bool& bom)
 {
-    bom = data.startsWith("\xEF\xBB\xBF");
-    const QByteArray body = bom ? data.mid(3) : data;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QByteArrayView body(data);
+    bom = false;
+    while (body.startsWith("\xEF\xBB\xBF")) {
+        body = body.sliced(3);
+        bom = true;
+    }
+    const auto dropMarks = [&bom](QString text) {
+        qsizetype n = 0;
+        while (n < text.size() && text.at(n) == QChar(0xFEFF))
+            ++n;
+        if (n > 0)
+            bom = true;
+        return text.mid(n);
+    };
+    // ConvertInitialBom: the decoder keeps any mark it meets, so dropMarks sees every one.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(body);
     if (!utf8.hasError())
-        return text;
-    QStringDecoder gbk("GB18030");
+        return dropMarks(text);
+    QStringDecoder gbk("GB18030", QStringDecoder::Flag::ConvertInitialBom);
     if (gbk.isValid()) {
         QString t = gbk.decode(body);
         if (!gbk.hasError())
-            return t;
+            return dropMarks(t);
     }
-    return QString::fromUtf8(body); // replacement characters, but no loss of the readable part
+    return dropMarks(QString::fromUtf8(body)); // replacement characters, but no loss of the readable part
+}
+
+// The file is UTF-8, which cannot hold half of a surrogate pair: such a character is written
+// as U+FFFD, so that the value kept in memory is the one the file will give back.
+QString Storable(QString v)
+{
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v.at(i);
+        if (c.isHighSurrogate() && i + 1 < v.size() && v.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            v[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return v;
 }
 
 QString Unquote(const QString& v)
@@ -129,11 +159,13 @@ bool TkvIniFile::Save() const
     return f.commit();
 }
 
+// Names are looked up as reading stores them: without the blanks around them.
 int TkvIniFile::FindSection(const QString& section) const
 {
+    const QString name = section.trimmed();
     for (int i = 0; i < m_lines.size(); ++i)
         if (m_lines[i].kind == Line::Section
-            && m_lines[i].section.compare(section, Qt::CaseInsensitive) == 0)
+            && m_lines[i].section.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -151,9 +183,10 @@ int TkvIniFile::FindKey(const QString& section, const QString& key) const
     const int h = FindSection(section);
     if (h < 0)
         return -1;
+    const QString name = key.trimmed();
     const int end = SectionEnd(h);
     for (int i = h + 1; i < end; ++i)
-        if (m_lines[i].kind == Line::Key && m_lines[i].key.compare(key, Qt::CaseInsensitive) == 0)
+        if (m_lines[i].kind == Line::Key && m_lines[i].key.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -213,20 +246,28 @@ QStringList TkvIniFile::ReadSections() const
 
 bool TkvIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    // A name that would read back as something else (a comment, a section header, another
+    // key) is refused rather than written as a line that means something different.
+    const QString k = key.trimmed();
+    const QString sec = section.trimmed();
+    if (k.isEmpty() || k.contains(u'=') || k.startsWith(u'[') || k.startsWith(u';') || k.startsWith(u'#')
+        || k.startsWith(QChar(0xFEFF)) // a first line's mark is taken for the file's
+        || k.contains(u'\r') || k.contains(u'\n') || sec.contains(u'\r') || sec.contains(u'\n')
+        || k != Storable(k) || sec != Storable(sec))
+        return false;
     // Line breaks would split the value into lines of their own.
-    QString v = value;
+    QString v = Storable(value);
     v.replace(u'\r', u' ').replace(u'\n', u' ');
     // Reading trims the value and drops one pair of surrounding quotes; a value that either
     // would change is written inside a pair of quotes, so it reads back as it was.
     const bool quoted = v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\'');
     const QString written = quoted || v != v.trimmed() ? u'"' + v + u'"' : v;
-    const QString k = key.trimmed();
     Line line;
     line.kind = Line::Key;
     line.key = k;
     line.value = v;
     line.raw = k + u'=' + written;
-    const int i = FindKey(section, k);
+    const int i = FindKey(sec, k);
     if (i >= 0) {
         line.section = m_lines[i].section;
         line.key = m_lines[i].key; // keep the key as the file spells it
@@ -234,15 +275,15 @@ bool TkvIniFile::WriteString(const QString& section, const QString& key, const Q
         m_lines[i] = line;
         return Save();
     }
-    int h = FindSection(section);
+    int h = FindSection(sec);
     if (h < 0) {
         // A new section goes at the end, set off by a blank line.
         if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
             m_lines.append(Line{});
         Line header;
         header.kind = Line::Section;
-        header.section = section;
-        header.raw = u'[' + section + u']';
+        header.section = sec;
+        header.raw = u'[' + sec + u']';
         m_lines.append(header);
         h = int(m_lines.size()) - 1;
     }
@@ -280,6 +321,27 @@ bool TkvIniFile::EraseSection(const QString& section)
         return true;
     m_lines.remove(h, SectionEnd(h) - h);
     return Save();
+}
+
+bool CreateIniFile(const QString& fileName, const QStringList& sections)
+{
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo::exists(fileName))
+        return true;
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QByteArray text;
+    for (const QString& s : sections) {
+        if (!text.isEmpty())
+            text += '\n';
+        text += '[' + s.trimmed().toUtf8() + "]\n";
+    }
+    // QSaveFile: a second host starting at the same moment sees either no file or a whole one.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text);
+    return f.commit();
 }
 
 bool ReadIniValue(const QString& fileName, const QString& section, const QString& key, int& value)

@@ -30,7 +30,9 @@ public:
     QStringList ReadSection(const QString& section) const; // keys in file order
     QStringList ReadSections() const;
 
-    // Each write saves the file at once (atomically); false when it could not be saved.
+    // Each write saves the file at once (atomically); false when it could not be saved, or
+    // when the key or section name could not read back as itself (empty key, a key with '='
+    // or a line break, one that starts like a comment or a section header).
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);
@@ -62,6 +64,12 @@ private:
     QString m_newline = QStringLiteral("\n");
     bool m_bom = false;
 };
+
+// The host's first start: makes the settings file with the given sections (empty) when it does
+// not exist yet, so that everything that only writes into an existing file (the remembered
+// filter conditions) finds it. An existing file is left as it is. True when the file exists
+// afterwards.
+bool CreateIniFile(const QString& fileName, const QStringList& sections);
 
 // Reads one integer; value keeps what it held when the file, section or key is missing or
 // the text is no integer. True when a value was read.

@@ -1,8 +1,10 @@
 #include "ruZevUtils.h"
 
 #include "DateUtils.h"
+#include "FormatFloat.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -58,11 +60,44 @@ bool isNumeric(const QString& text)
                        [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+namespace {
+// A text against a number or a date, as the operator would compare them: the text read as
+// that kind. Empty when it does not read so.
+Variant ReadAsKindOf(const Variant& text, const Variant& other)
+{
+    const QString t = text.ToString().trimmed();
+    if (other.IsNumeric()) {
+        double d = 0;
+        if (TryStrToFloat(t, d))
+            return Variant(d);
+    } else if (other.IsDate()) {
+        const TDateTime d = kvStrToDateTime(t, std::nan(""));
+        if (!std::isnan(d))
+            return Variant::FromDate(d);
+    }
+    return Variant();
+}
+} // namespace
+
 int VarCompareValue(const Variant& a, const Variant& b)
 {
-    if (a == b)
-        return 0;
-    return Variant::Compare(a, b) < 0 ? -1 : 1;
+    if (a.IsArray() && b.IsArray()) {
+        const int n = std::min(a.ArrayCount(), b.ArrayCount());
+        for (int i = 0; i < n; ++i)
+            if (const int c = VarCompareValue(a[i], b[i]))
+                return c;
+        return a.ArrayCount() == b.ArrayCount() ? 0 : (a.ArrayCount() < b.ArrayCount() ? -1 : 1);
+    }
+    if (a.IsString() && (b.IsNumeric() || b.IsDate())) {
+        const Variant read = ReadAsKindOf(a, b);
+        if (!read.IsEmpty())
+            return Variant::Compare(read, b);
+    } else if (b.IsString() && (a.IsNumeric() || a.IsDate())) {
+        const Variant read = ReadAsKindOf(b, a);
+        if (!read.IsEmpty())
+            return Variant::Compare(a, read);
+    }
+    return Variant::Compare(a, b);
 }
 
 int TVariantList::Add(const Variant& v)

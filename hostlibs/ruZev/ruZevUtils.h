@@ -30,7 +30,10 @@ TDateTime kvVarToDateTime(const Variant& v);
 QStringList StrToArray(const QString& text, const QString& separator);
 // True for a non-empty text of the digits 0-9 only.
 bool isNumeric(const QString& text);
-// 0 when equal (arrays element by element, numbers by value), else -1 or 1.
+// 0 when equal, else -1 or 1, in the order of Variant::Compare, with one addition: a text
+// against a number or a date is read as that kind (" 1.50 " equals 1.5, "2024-03-01" that
+// day) and compared by value; a text that does not read so compares as Variant::Compare
+// says (after every number and date). Arrays element by element, by the same rule.
 int VarCompareValue(const Variant& a, const Variant& b);
 
 // A list of Variants whose IndexOf, Get and Delete stay fast on long lists, so that working

@@ -145,19 +145,33 @@ private slots:
         QVERIFY(qAbs(DatabaseDate() - now) < 1.0 / 24); // the local clock
     }
 
+    // A step that is no whole number of days within ten years either way, or that would give
+    // no valid date, is a mistake in the file: the account date is the database's day.
     void accountDate_data()
     {
         QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("database");
         QTest::addColumn<int>("days");
-        QTest::newRow("step 2") << QByteArray("[SysInfo]\nAccountDateStep=2\n") << 2;
-        QTest::newRow("step -1") << QByteArray("[sysinfo]\naccountdatestep=-1\n") << -1;
-        QTest::newRow("no file") << QByteArray() << 0;
-        QTest::newRow("no key") << QByteArray("[SysInfo]\nOther=3\n") << 0;
-        QTest::newRow("not a number") << QByteArray("[SysInfo]\nAccountDateStep=two\n") << 0;
+        const QString d = "2024-02-28T10:30:00";
+        QTest::newRow("step 2") << QByteArray("[SysInfo]\nAccountDateStep=2\n") << d << 2;
+        QTest::newRow("step -1") << QByteArray("[sysinfo]\naccountdatestep=-1\n") << d << -1;
+        QTest::newRow("no file") << QByteArray() << d << 0;
+        QTest::newRow("no key") << QByteArray("[SysInfo]\nOther=3\n") << d << 0;
+        QTest::newRow("not a number") << QByteArray("[SysInfo]\nAccountDateStep=two\n") << d << 0;
+        QTest::newRow("ten years on") << QByteArray("[SysInfo]\nAccountDateStep=3660\n") << d << 3660;
+        QTest::newRow("ten years back") << QByteArray("[SysInfo]\nAccountDateStep=-3660\n") << d << -3660;
+        QTest::newRow("beyond ten years") << QByteArray("[SysInfo]\nAccountDateStep=3661\n") << d << 0;
+        QTest::newRow("beyond ten years back") << QByteArray("[SysInfo]\nAccountDateStep=-3661\n") << d << 0;
+        QTest::newRow("three million") << QByteArray("[SysInfo]\nAccountDateStep=3000000\n") << d << 0;
+        QTest::newRow("a date typed") << QByteArray("[SysInfo]\nAccountDateStep=20240105\n") << d << 0;
+        QTest::newRow("a date with dashes") << QByteArray("[SysInfo]\nAccountDateStep=2024-01-05\n") << d << 0;
+        QTest::newRow("a fraction") << QByteArray("[SysInfo]\nAccountDateStep=2.5\n") << d << 0;
+        QTest::newRow("past the last date") << QByteArray("[SysInfo]\nAccountDateStep=3\n") << "9999-12-30T08:00:00" << 0;
     }
     void accountDate()
     {
         QFETCH(QByteArray, ini);
+        QFETCH(QString, database);
         QFETCH(int, days);
         if (!ini.isEmpty()) {
             QFile f(m_ini);
@@ -165,9 +179,12 @@ private slots:
             f.write(ini);
         }
         ScriptedHost host;
-        const TDateTime day = EncodeDate(2024, 2, 28);
-        host.Answer("Get_DatabaseDate", MakeRowsetXml({"d_date:date"}, {{"2024-02-28T10:30:00"}}));
-        QCOMPARE(GetAccountDate(), day + days);
+        host.Answer("Get_DatabaseDate", MakeRowsetXml({"d_date:date"}, {{database}}));
+        const TDateTime day = DateOf(StrToDateTime(database));
+        const TDateTime got = GetAccountDate();
+        QCOMPARE(got, day + days);
+        // The date every form shows it with.
+        QCOMPARE(DateToStr(got), DateToStr(day + days));
     }
 
     void querySysParam()
@@ -211,6 +228,19 @@ private slots:
         host.Fail("Get_Account_SysParam", "", -1);
         QCOMPARE(QuerySysParam(0, "X", "3", value), -1);
         QCOMPARE(boxes.Count(), 1); // no box for an empty error text
+        // An answer that does not read keeps the default and says why.
+        boxes.SetDefaultAnswer(IDOK);
+        int shown = boxes.Count();
+        for (const QString& answer : {QString("<oops>"), MakeRowsetXml({"vc_value"}, {{"2"}}).replace("vc_value=", "vc_other=")}) {
+            host.Answer("Get_Account_SysParam", answer);
+            value = "old";
+            QCOMPARE(QuerySysParam(0, "X", "3", value), -1);
+            QCOMPARE(value, QString("3"));
+            QCOMPARE(boxes.Count(), ++shown);
+            QVERIFY2(boxes.Last().text.startsWith("主机的应答无法读取："), qPrintable(boxes.Last().text));
+            QCOMPARE(boxes.Last().caption, QString("获取参数"));
+            QCOMPARE(boxes.Last().flags, 48);
+        }
     }
 
     // The colours come from the host's block, little-endian, at their offsets; a second open
@@ -316,12 +346,20 @@ private slots:
         QApplication::setFont(before);
     }
 
+    // Every row in the host's order: the codes are texts and are not sorted.
     void securityTypesKeepTheirOrder()
     {
-        QCOMPARE(SecurityTypes.size(), size_t(16));
-        QCOMPARE(SecurityTypes[7].Key, QString("11"));
-        QCOMPARE(SecurityTypes[7].Value, QString("理财产品"));
-        QCOMPARE(SecurityTypes[15].Value, QString("个股期权"));
+        const QList<QPair<QString, QString>> expected = {
+            {"1", "股票"}, {"2", "债券"}, {"3", "回购"}, {"4", "基金"},
+            {"5", "权证"}, {"6", "股指期货"}, {"7", "商品期货"}, {"11", "理财产品"},
+            {"10", "期权"}, {"14", "商品现货"}, {"15", "债券预发行"}, {"8", "外汇期货"},
+            {"9", "国债期货"}, {"12", "股票期权"}, {"13", "指数期权"}, {"16", "个股期权"},
+        };
+        QCOMPARE(SecurityTypes.size(), size_t(expected.size()));
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(SecurityTypes[size_t(i)].Key, expected[i].first);
+            QCOMPARE(SecurityTypes[size_t(i)].Value, expected[i].second);
+        }
     }
 };
 

@@ -142,6 +142,72 @@ private slots:
         QCOMPARE(TkvIniFile(file).ReadString("LastSelect", "FieldValue1", "?"), value);
     }
 
+    // A file saved and read again gives back every section, key and value it showed before,
+    // whatever odd start it had (editors that add a byte-order mark to one already there).
+    void savedFileReadsBackTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("three marks, open quote") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[LastSelect]\nFilter=\"");
+        QTest::newRow("two marks, CRLF") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[SysInfo]\r\nAccountDateStep=1\r\n");
+        QTest::newRow("mark as GB18030") << QByteArray("\x84\x31\x95\x33[SysInfo]\nBook=\xbb\xf9\xbd\xf0\n");
+        QTest::newRow("lone carriage returns") << QByteArray("[A]\r\r\nx=1\r\r\n[B]\ry=2\n");
+    }
+    void savedFileReadsBackTheSame()
+    {
+        QFETCH(QByteArray, content);
+        const QString file = path("round.ini");
+        WriteFile(file, content);
+        const auto state = [](const TkvIniFile& ini) {
+            QStringList out;
+            for (const QString& s : ini.ReadSections()) {
+                out << "[" + s + "]";
+                for (const QString& k : ini.ReadSection(s))
+                    out << k + "=" + ini.ReadString(s, k, "?");
+            }
+            return out;
+        };
+        TkvIniFile ini(file);
+        QVERIFY(ini.WriteString("LastSelect", "FieldValue1", "甲"));
+        QCOMPARE(state(TkvIniFile(file)), state(ini));
+        QCOMPARE(TkvIniFile(file).ReadSections().filter("LastSelect", Qt::CaseInsensitive).size(), 1);
+    }
+
+    // A name that would come back as a comment, a section or another key is not written.
+    void namesThatCannotReadBackAreRefused()
+    {
+        const QString file = path("names.ini");
+        WriteFile(file, "[A]\nx=1\n");
+        TkvIniFile ini(file);
+        for (const char* key : {"", "  ", "a=b", "[x]", ";c", "#c", "a\nb"})
+            QVERIFY2(!ini.WriteString("A", QString::fromUtf8(key), "v"), key);
+        QVERIFY(!ini.WriteString("a\nb", "k", "v"));
+        QVERIFY(!ini.WriteString("A", QString(QChar(0xD800)), "v"));
+        QVERIFY(!ini.WriteString("A", QChar(0xFEFF) + QString("k"), "v")); // a first line's mark is the file's
+        QCOMPARE(ReadFile(file), QByteArray("[A]\nx=1\n"));
+        // Blanks around a name are not part of it, on writing and on reading alike.
+        QVERIFY(ini.WriteString(" A ", " y ", "2"));
+        QCOMPARE(ini.ReadString("A ", " Y", "?"), QString("2"));
+        QCOMPARE(ReadFile(file), QByteArray("[A]\nx=1\ny=2\n"));
+        // Half a surrogate pair cannot be stored as UTF-8: it is kept as U+FFFD.
+        QVERIFY(ini.WriteString("A", "z", QString(QChar(0xDC00)) + "b"));
+        QCOMPARE(TkvIniFile(file).ReadString("A", "z", "?"), QString(QChar(0xFFFD)) + "b");
+        QCOMPARE(ini.ReadString("A", "z", "?"), QString(QChar(0xFFFD)) + "b");
+    }
+
+    // The host's first start makes the file with its sections; a file already there, whatever
+    // it holds, is left alone.
+    void createMakesOnlyAMissingFile()
+    {
+        const QString fresh = m_dir.filePath("first/start/kvhost.ini");
+        QVERIFY(CreateIniFile(fresh, {"SysInfo", "LastSelect"}));
+        QCOMPARE(ReadFile(fresh), QByteArray("[SysInfo]\n\n[LastSelect]\n"));
+        QCOMPARE(TkvIniFile(fresh).ReadSections(), QStringList({"SysInfo", "LastSelect"}));
+        WriteFile(fresh, "[Other]\nx=1\n");
+        QVERIFY(CreateIniFile(fresh, {"SysInfo"}));
+        QCOMPARE(ReadFile(fresh), QByteArray("[Other]\nx=1\n"));
+        QVERIFY(!CreateIniFile(QString(), {"SysInfo"}));
+    }
+
     void settingsFileIsPerUserAndOverridable()
     {
         const QString def = IniFilename();

@@ -178,12 +178,46 @@ private slots:
             QVERIFY2(!isNumeric(QString::fromUtf8(t)), t);
     }
 
+    // Values compare as the operator sees them: a number or a date against a text that reads
+    // as one compares by value, in either order; other mixed kinds never compare equal.
+    void compareValues_data()
+    {
+        QTest::addColumn<Variant>("a");
+        QTest::addColumn<Variant>("b");
+        QTest::addColumn<int>("expected"); // VarCompareValue(a, b); (b, a) gives the opposite
+        const TDateTime day = EncodeDate(2024, 3, 1);
+        QTest::newRow("int and double") << Variant(1) << Variant(1.0) << 0;
+        QTest::newRow("date and double") << Variant::FromDate(day) << Variant(day) << 0;
+        QTest::newRow("date with time and double") << Variant::FromDate(day + 0.5) << Variant(day + 0.5) << 0;
+        QTest::newRow("date and later double") << Variant::FromDate(day) << Variant(day + 1) << -1;
+        QTest::newRow("number and its text") << Variant(1) << Variant("1") << 0;
+        QTest::newRow("number and a longer text") << Variant(1.5) << Variant(" 1.50 ") << 0;
+        QTest::newRow("currency and text") << Variant::FromCurrency(2.25) << Variant("2.25") << 0;
+        QTest::newRow("number and larger text") << Variant(2) << Variant("10") << -1;
+        QTest::newRow("number and other text") << Variant(1) << Variant("a") << -1;
+        QTest::newRow("date and its text") << Variant::FromDate(day) << Variant("2024-03-01") << 0;
+        QTest::newRow("date and later text") << Variant::FromDate(day) << Variant("2024-03-02") << -1;
+        QTest::newRow("texts exact") << Variant("a") << Variant("b") << -1;
+        QTest::newRow("texts that read as numbers") << Variant("1") << Variant("1.0") << -1; // both texts
+        QTest::newRow("null and null") << Variant::Null() << Variant::Null() << 0;
+        QTest::newRow("null and value") << Variant::Null() << Variant("") << -1;
+        QTest::newRow("null and zero") << Variant::Null() << Variant(0) << -1;
+        QTest::newRow("equal arrays") << VarArrayOf({1, 5}) << VarArrayOf({1, 5}) << 0;
+        QTest::newRow("arrays of number and text") << VarArrayOf({1, "x"}) << VarArrayOf({"1", "x"}) << 0;
+        QTest::newRow("arrays differ") << VarArrayOf({1, 5}) << VarArrayOf({1, 6}) << -1;
+        QTest::newRow("true and text") << Variant(true) << Variant("True") << -1;
+    }
     void compareValues()
     {
-        QCOMPARE(VarCompareValue(Variant(1), Variant(1.0)), 0);
-        QCOMPARE(VarCompareValue(VarArrayOf({1, 5}), VarArrayOf({1, 5})), 0);
-        QVERIFY(VarCompareValue(VarArrayOf({1, 5}), VarArrayOf({1, 6})) != 0);
-        QVERIFY(VarCompareValue(Variant("a"), Variant("b")) < 0);
+        QFETCH(Variant, a);
+        QFETCH(Variant, b);
+        QFETCH(int, expected);
+        QCOMPARE(VarCompareValue(a, b), expected);
+        QCOMPARE(VarCompareValue(b, a), -expected);
+    }
+
+    void iif()
+    {
         QCOMPARE(IIF(true, 1, "x"), Variant(1));
         QCOMPARE(IIF(false, 1, "x"), Variant("x"));
     }

@@ -26,6 +26,7 @@ private slots:
     void equality_data();
     void equality();
     void hashIndexFindsEqualKeys();
+    void equalityAndOrderAgree();
     void ordering();
 };
 
@@ -246,7 +247,10 @@ void tst_variant::equality_data()
     QTest::newRow("null and empty text") << Variant::Null() << Variant("") << false;
     QTest::newRow("true and -1") << Variant(true) << Variant(-1) << false;
     QTest::newRow("dates") << Variant::FromDate(45292) << Variant::FromDate(45292) << true;
-    QTest::newRow("date and number") << Variant::FromDate(45292) << Variant(45292) << false;
+    QTest::newRow("date and number") << Variant::FromDate(45292) << Variant(45292) << true;
+    QTest::newRow("date and double with time") << Variant::FromDate(45292.25) << Variant(45292.25) << true;
+    QTest::newRow("date and currency") << Variant::FromDate(2.5) << Variant::FromCurrency(2.5) << true;
+    QTest::newRow("date and other day") << Variant::FromDate(45292) << Variant(45293) << false;
     QTest::newRow("equal arrays") << VarArrayOf({1, "a"}) << VarArrayOf({1.0, "a"}) << true;
     QTest::newRow("arrays differ in element") << VarArrayOf({1, "a"}) << VarArrayOf({1, "b"}) << false;
     QTest::newRow("arrays differ in length") << VarArrayOf({1}) << VarArrayOf({1, 1}) << false;
@@ -281,6 +285,38 @@ void tst_variant::hashIndexFindsEqualKeys()
     QCOMPARE(index.value(VarArrayOf({500, "0500"}), -1), -1);
     QSet<Variant> set{Variant(1), Variant(1.0), Variant::FromDecimal(1), Variant("1"), Variant::Null(), Variant()};
     QCOMPARE(set.size(), 4);
+}
+
+// For every pair of a mixed set of values: == holds exactly when Compare gives 0, Compare
+// turns round with its arguments, equal values hash alike, and order is transitive.
+void tst_variant::equalityAndOrderAgree()
+{
+    const QList<Variant> values{
+        Variant(), Variant::Null(), Variant(false), Variant(true), Variant(0), Variant(-0.0), Variant(1),
+        Variant(1.0), Variant::FromDecimal(1), Variant::FromCurrency(1), Variant::FromDate(1),
+        Variant(-1), Variant(1.5), Variant::FromDate(1.5), Variant::FromCurrency(1.5), Variant(qQNaN()),
+        Variant::FromDate(qQNaN()), Variant(qint64(9007199254740993)), Variant(9007199254740992.0),
+        Variant(""), Variant("1"), Variant("a"), Variant("B"), Variant(QString::fromUtf16(u"\uFFFF")),
+        Variant(QString::fromUtf16(u"\U00010000")), VarArrayOf({1}), VarArrayOf({1.0}), VarArrayOf({"1"}),
+        VarArrayOf({1, 2}), VarArrayOf({Variant::FromDate(1)})};
+    for (const Variant& a : values) {
+        for (const Variant& b : values) {
+            const auto shown = [](const Variant& v) {
+                return v.TypeName() + ":" + (v.IsArray() ? "[]" : v.IsDate() ? QString::number(v.ToDouble()) : v.ToString());
+            };
+            const QString pair = shown(a) + " / " + shown(b);
+            const int c = Variant::Compare(a, b);
+            QVERIFY2((a == b) == (c == 0), qPrintable(pair));
+            QVERIFY2(Variant::Compare(b, a) == -c, qPrintable(pair));
+            if (a == b)
+                QVERIFY2(a.Hash(5) == b.Hash(5), qPrintable(pair));
+            for (const Variant& x : values)
+                if (c < 0 && Variant::Compare(b, x) < 0)
+                    QVERIFY2(Variant::Compare(a, x) < 0, qPrintable(pair));
+        }
+    }
+    // Texts by code points: U+10000 (a surrogate pair in UTF-16) comes after U+FFFF.
+    QCOMPARE(Variant::Compare(Variant(QString::fromUtf16(u"\U00010000")), Variant(QString::fromUtf16(u"\uFFFF"))), 1);
 }
 
 void tst_variant::ordering()

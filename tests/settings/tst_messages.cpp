@@ -148,49 +148,96 @@ private slots:
         QCOMPARE(verify.For(2, 6), QString("<Params id=\"2\" ztbh=\"6\"/>"));
     }
 
-    // Failure boxes: caption and icon of the message, shown always or only with a text.
+    // Failure boxes of every message: its caption and icon, shown always or only with a text;
+    // the caller's rows stay as they were.
     void failureReporting_data()
     {
-        QTest::addColumn<int>("which");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("shown");
+        QTest::addColumn<const TSubIntrMessage*>("msg");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("wide");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("flags");
-        QTest::newRow("list, empty text, always") << 0 << "" << true << "获取TA申购款计息数据错误" << 16;
-        QTest::newRow("list with text") << 0 << "超时" << true << "获取TA申购款计息数据错误" << 16;
-        QTest::newRow("delete, empty text") << 1 << "" << false << "" << 0;
-        QTest::newRow("delete with text") << 1 << "已复核" << true << "删除TA申购款计息条目" << 48;
-        QTest::newRow("distributors in dialog, narrow") << 2 << "" << true << "填充销售商" << 16;
-        QTest::newRow("subjects with text, narrow") << 3 << "无科目" << true << "获取会计科目信息" << 48;
+        QTest::addColumn<bool>("always");
+        using namespace SubIntrMsg;
+        QTest::newRow("list") << &GetList << "Get_SUBINTR_List" << true << "获取TA申购款计息数据错误" << 16 << true;
+        QTest::newRow("view") << &View << "View_SUBINTR_Item" << true << "获取TA申购款计息记录" << 48 << false;
+        QTest::newRow("add") << &Add << "Add_SUBINTR_Item" << true << "新增TA申购款计息记录" << 48 << false;
+        QTest::newRow("edit") << &Edit << "Edit_SUBINTR_Item" << true << "修改TA申购款计息记录" << 48 << false;
+        QTest::newRow("verify in dialog") << &VerifyInDialog << "Verify_SUBINTR_Item" << true << "复核TA申购款计息记录" << 48 << false;
+        QTest::newRow("verify in list") << &VerifyInList << "Verify_SUBINTR_Item" << true << "复核TA申购款计息设置" << 48 << false;
+        QTest::newRow("delete") << &Delete << "Del_SUBINTR_Item" << true << "删除TA申购款计息条目" << 48 << false;
+        QTest::newRow("undo") << &Undo << "Undo_SUBINTR_Item" << true << "撤销TA申购款计息条目修改" << 48 << false;
+        QTest::newRow("books") << &Books << "GetGLZT_MOM_List" << false << "填充账套" << 16 << true;
+        QTest::newRow("distributors in list") << &DistributorsInList << "Get_TAXss_List" << false << "获取销售商名称错误" << 16 << true;
+        QTest::newRow("distributors in dialog") << &DistributorsInDialog << "Get_TAXss_List" << false << "填充销售商" << 16 << true;
+        QTest::newRow("book name") << &BookName << "GetZTMC_List_Trade" << true << "获取指定账套的账套名称" << 16 << true;
+        QTest::newRow("subjects") << &Subjects << "Account_KMList_Leaf" << false << "获取会计科目信息" << 48 << false;
     }
     void failureReporting()
     {
-        QFETCH(int, which);
-        QFETCH(QString, error);
-        QFETCH(bool, shown);
+        QFETCH(const TSubIntrMessage*, msg);
+        QFETCH(QString, method);
+        QFETCH(bool, wide);
         QFETCH(QString, caption);
         QFETCH(int, flags);
-        const TSubIntrMessage messages[] = {SubIntrMsg::GetList, SubIntrMsg::Delete,
-                                            SubIntrMsg::DistributorsInDialog, SubIntrMsg::Subjects};
-        const TSubIntrMessage& msg = messages[which];
-        ScriptedHost host;
-        MsgBoxResponder boxes;
-        boxes.SetDefaultAnswer(IDOK);
-        host.Fail(msg.method, error, -2);
-        RecordsetPtr rows = MakeRecordset({"a"}, {{"stale"}});
-        QCOMPARE(SendSubIntrMessage(msg, "<Params/>", rows), -2);
-        QVERIFY(!rows);
-        QCOMPARE(host.Calls().size(), 1);
-        QCOMPARE(host.Calls()[0].wide, msg.wide);
-        QCOMPARE(boxes.Count(), shown ? 1 : 0);
-        if (shown) {
-            QCOMPARE(boxes.Last().text, error);
-            QCOMPARE(boxes.Last().caption, caption);
-            QCOMPARE(boxes.Last().flags, flags);
+        QFETCH(bool, always);
+        for (const QString& error : {QString("已被他人锁定"), QString()}) {
+            ScriptedHost host;
+            MsgBoxResponder boxes;
+            boxes.SetDefaultAnswer(IDOK);
+            host.Fail(method, error, -2);
+            const RecordsetPtr before = MakeRecordset({"a"}, {{"stale"}});
+            RecordsetPtr rows = before;
+            QCOMPARE(SendSubIntrMessage(*msg, "<Params/>", rows), -2);
+            QCOMPARE(rows, before);
+            QCOMPARE(host.Calls().size(), 1);
+            QCOMPARE(host.Calls()[0].method, method);
+            QCOMPARE(host.Calls()[0].wide, wide);
+            const bool shown = always || !error.isEmpty();
+            QCOMPARE(boxes.Count(), shown ? 1 : 0);
+            if (shown) {
+                QCOMPARE(boxes.Last().text, error);
+                QCOMPARE(boxes.Last().caption, caption);
+                QCOMPARE(boxes.Last().flags, flags);
+            }
         }
     }
 
-    // A successful answer gives its rows; an empty one or one that is no rowset gives none.
+    // An answer that does not read is a failure of its message, never an empty list: the
+    // reader's reason under the message's caption and icon, a negative result, and the
+    // caller's rows as they were.
+    void unreadableAnswerFails_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("reason"); // a part of the text shown
+        QTest::newRow("no XML") << "<oops>" << "";
+        const QString rows = MakeRowsetXml({"l_id:int", "vc_jgdm"}, {{1, "001"}});
+        QTest::newRow("bad integer") << QString(rows).replace("l_id=\"1\"", "l_id=\"x1\"") << "l_id";
+        QTest::newRow("undeclared column") << QString(rows).replace("vc_jgdm=\"001\"", "vc_jgdm=\"001\" vc_other=\"2\"")
+                                           << "vc_other";
+    }
+    void unreadableAnswerFails()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, reason);
+        for (const TSubIntrMessage* msg : {&SubIntrMsg::GetList, &SubIntrMsg::View, &SubIntrMsg::Subjects}) {
+            ScriptedHost host;
+            MsgBoxResponder boxes;
+            boxes.SetDefaultAnswer(IDOK);
+            host.Answer(msg->method, answer);
+            const RecordsetPtr before = MakeRecordset({"a"}, {{"stale"}});
+            RecordsetPtr rows = before;
+            QVERIFY(SendSubIntrMessage(*msg, "<Params/>", rows) < 0);
+            QCOMPARE(rows, before);
+            QCOMPARE(boxes.Count(), 1);
+            QCOMPARE(boxes.Last().caption, QString::fromUtf8(msg->caption));
+            QCOMPARE(boxes.Last().flags, msg->icon);
+            QVERIFY2(boxes.Last().text.startsWith("主机的应答无法读取："), qPrintable(boxes.Last().text));
+            QVERIFY2(boxes.Last().text.contains(reason), qPrintable(boxes.Last().text));
+        }
+    }
+
+    // A successful answer gives its rows; an empty one gives none.
     void answerRows()
     {
         ScriptedHost host;
@@ -202,9 +249,6 @@ private slots:
         QCOMPARE(rows->RecordCount(), 2);
         QVERIFY(!host.Calls().last().wide);
         host.Answer("Get_TAXss_List", "");
-        QCOMPARE(SendSubIntrMessage(SubIntrMsg::DistributorsInList, "", rows), 0);
-        QVERIFY(!rows);
-        host.Answer("Get_TAXss_List", "<oops>");
         QCOMPARE(SendSubIntrMessage(SubIntrMsg::DistributorsInList, "", rows), 0);
         QVERIFY(!rows);
         host.Answer("Add_SUBINTR_Item", "", 41);
