@@ -95,6 +95,8 @@ int TRepPrintAction::PrintTo(TDBGridEh* grid, QPrinter* printer)
     const int otherRows = std::max(1, int((h - headH - footH) / rowH));
     const int pages = records <= firstRows ? 1 : 1 + (records - firstRows + otherRows - 1) / otherRows;
 
+    // A table narrower than the page stands in its middle.
+    const double left = std::max(0.0, (w - tableW) / 2);
     const QPen gridPen(QColor(128, 128, 128), 0);
     int rec = 1;
     for (int pageNo = 1; pageNo <= pages; ++pageNo) {
@@ -109,7 +111,7 @@ int TRepPrintAction::PrintTo(TDBGridEh* grid, QPrinter* printer)
         }
         // Column titles on every page.
         p.setFont(headFont);
-        double x = 0;
+        double x = left;
         for (const TReportColumn& c : cols) {
             const QRectF cell(x, y, c.Width, headH);
             p.fillRect(cell, QColor(240, 240, 240));
@@ -124,7 +126,7 @@ int TRepPrintAction::PrintTo(TDBGridEh* grid, QPrinter* printer)
         const int rowsHere = pageNo == 1 ? firstRows : otherRows;
         for (int i = 0; i < rowsHere && rec <= records; ++i, ++rec, y += rowH) {
             TActiveRecordScope scope(*ds, rec);
-            x = 0;
+            x = left;
             for (const TReportColumn& c : cols) {
                 const QRectF cell(x, y, c.Width, rowH);
                 p.setPen(gridPen);
