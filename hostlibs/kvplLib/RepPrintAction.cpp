@@ -1,5 +1,6 @@
 #include "RepPrintAction.h"
 
+#include "WaitForm.h"
 #include "kvMsgBox.h"
 
 #include <QFontMetrics>
@@ -95,11 +96,22 @@ int TRepPrintAction::PrintTo(TDBGridEh* grid, QPrinter* printer)
     const int otherRows = std::max(1, int((h - headH - footH) / rowH));
     const int pages = records <= firstRows ? 1 : 1 + (records - firstRows + otherRows - 1) / otherRows;
 
+    // A table narrower than the page stands in its middle.
+    const double left = std::max(0.0, (w - tableW) / 2);
     const QPen gridPen(QColor(128, 128, 128), 0);
+    // Long lists show their progress page by page.
+    struct WaitWindow {
+        bool shown = false;
+        ~WaitWindow() { if (shown) CloseWaitForm(); }
+    } wait;
     int rec = 1;
     for (int pageNo = 1; pageNo <= pages; ++pageNo) {
         if (pageNo > 1)
             printer->newPage();
+        if (pages >= 50 && (pageNo == 1 || pageNo % 50 == 0)) {
+            ShowWaitForm(QStringLiteral("正在准备打印：第 %1 / %2 页").arg(pageNo).arg(pages));
+            wait.shown = true;
+        }
         double y = 0;
         if (pageNo == 1) {
             p.setFont(titleFont);
@@ -109,7 +121,7 @@ int TRepPrintAction::PrintTo(TDBGridEh* grid, QPrinter* printer)
         }
         // Column titles on every page.
         p.setFont(headFont);
-        double x = 0;
+        double x = left;
         for (const TReportColumn& c : cols) {
             const QRectF cell(x, y, c.Width, headH);
             p.fillRect(cell, QColor(240, 240, 240));
@@ -124,7 +136,7 @@ int TRepPrintAction::PrintTo(TDBGridEh* grid, QPrinter* printer)
         const int rowsHere = pageNo == 1 ? firstRows : otherRows;
         for (int i = 0; i < rowsHere && rec <= records; ++i, ++rec, y += rowH) {
             TActiveRecordScope scope(*ds, rec);
-            x = 0;
+            x = left;
             for (const TReportColumn& c : cols) {
                 const QRectF cell(x, y, c.Width, rowH);
                 p.setPen(gridPen);

@@ -19,6 +19,7 @@
 #include "HostListPanel.h"
 #include "HostService.h"
 #include "InterestSettings.h"
+#include "MainForm.h"
 #include "OperatorDirectory.h"
 #include "PluginModule.h"
 #include "VerificationInbox.h"
@@ -57,6 +58,8 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
     : QMainWindow(parent), m_service(service), m_plugin(plugin)
 {
     setObjectName("HostMainWindow");
+    // Plug-in dialogs find the window they were opened from as this window's active child.
+    SetApplicationMainForm(this);
     const QString user = operatorText(service);
     const QString database = service.Database().Path();
     // The product's name follows from the application's display name.
@@ -165,6 +168,8 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
 
 HostMainWindow::~HostMainWindow()
 {
+    if (ApplicationMainForm() == this)
+        SetApplicationMainForm(nullptr);
     // The child windows go after this window's members: they must not call back into it.
     mdiArea->disconnect(this);
     // (Closed ones waiting for their deferred deletion are no longer listed by the area.)
