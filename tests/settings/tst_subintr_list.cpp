@@ -388,6 +388,12 @@ private slots:
     {
         ListHost h(false);
         List l(false);
+        if (const QByteArray dir = qgetenv("KV_SHOTS"); !dir.isEmpty()) {
+            l.frame.show();
+            QCoreApplication::processEvents();
+            l.frame.grab().save(QString::fromLocal8Bit(dir) + "/list.png");
+            l.frame.close();
+        }
         TColumnEh* name = l.frame.FindColumn("VC_JGNAME", false);
         QCOMPARE(l.frame.DBGridEh1->CellDisplayText(name, 1), QString("<通用配置>"));
         QCOMPARE(l.frame.DBGridEh1->CellDisplayText(l.frame.FindColumn("L_ZTBH", false), 1), QString("基金A"));
