@@ -7,6 +7,7 @@
 #include "ADODataSet.h"
 #include "ActnList.h"
 #include "DBGridEh.h"
+#include "Dialogs.h"
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
 #include "RowsetBuilder.h"
@@ -361,11 +362,38 @@ private slots:
         QCOMPARE(l.frame.CurrentExportFileName(), QString());
     }
 
+    // The export command proposes that name and writes the grid to the file chosen.
+    void exportWritesTheGrid()
+    {
+        ListHost h;
+        List l(false);
+        QTemporaryDir dir;
+        QString proposed;
+        const TSaveDialogHook previous = SetSaveDialogHook([&](TSaveDialog& dialog) {
+            proposed = dialog.FileName;
+            dialog.FileName = dir.filePath("list.xlsx");
+            return true;
+        });
+        h.boxes.Answer(IDOK);
+        QVERIFY(l.frame.acExcel()->Execute());
+        SetSaveDialogHook(previous);
+        QCOMPARE(QFileInfo(proposed).fileName(), QString("TA申购款计息_5_基金A_[2024-01-31].xlsx"));
+        QVERIFY(QFileInfo(dir.filePath("list.xlsx")).size() > 0);
+        QCOMPARE(h.boxes.Count(), 1);
+        QVERIFY(h.boxes.Last().text.startsWith("已导出 3 行"));
+    }
+
     // The general entry is shown for "ALL" even when the host lists no distributors.
     void generalEntryShown()
     {
         ListHost h(false);
         List l(false);
+        if (const QByteArray dir = qgetenv("KV_SHOTS"); !dir.isEmpty()) {
+            l.frame.show();
+            QCoreApplication::processEvents();
+            l.frame.grab().save(QString::fromLocal8Bit(dir) + "/list.png");
+            l.frame.close();
+        }
         TColumnEh* name = l.frame.FindColumn("VC_JGNAME", false);
         QCOMPARE(l.frame.DBGridEh1->CellDisplayText(name, 1), QString("<通用配置>"));
         QCOMPARE(l.frame.DBGridEh1->CellDisplayText(l.frame.FindColumn("L_ZTBH", false), 1), QString("基金A"));
