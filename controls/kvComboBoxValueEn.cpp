@@ -147,8 +147,8 @@ void TkvComboBoxValueW::SetReadOnly(bool readOnly)
     if (readOnly == m_readOnly)
         return;
     m_readOnly = readOnly;
-    if (IsEditableStyle())
-        SetEditReadOnly(readOnly);
+    // Also in the list styles: an edit that a later change of style brings is read-only too.
+    SetEditReadOnly(readOnly);
     update();
 }
 

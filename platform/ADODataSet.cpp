@@ -603,6 +603,21 @@ void TADODataSet::afterViewChange()
     notify(deDataSetChange);
 }
 
+void TADODataSet::DeleteRecords(const std::vector<int>& recNos)
+{
+    checkActive();
+    if (recNos.empty())
+        return;
+    const int n = m_recordset->RecordCount();
+    std::vector<int> rows;
+    rows.reserve(recNos.size());
+    for (int r : recNos)
+        if (r >= 1 && r <= n)
+            rows.push_back(m_recordset->RowIdAt(r - 1));
+    m_recordset->DeleteRowIds(rows);
+    afterViewChange();
+}
+
 void TADODataSet::Delete()
 {
     checkActive();

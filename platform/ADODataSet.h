@@ -253,6 +253,9 @@ public:
     void SetSort(const QString& text);     // EDatabaseError (previous sort kept; also when closed)
 
     void Delete(); // current record; then the following one (or the new last)
+    // Deletes these records (record numbers of the present view) in one step, then stands on
+    // the first record; one change notification.
+    void DeleteRecords(const std::vector<int>& recNos);
 
     // --- bookmarks ---
     TBookmark Bookmark() const;             // empty when there is no current record

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "Colors.h"
 
@@ -294,6 +295,8 @@ void TCustomComboBox::SetStyle(TComboBoxStyle style)
         disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this](const QString&) { Change(); });
+        // A read-only box stays read-only when it gets an edit.
+        edit->setReadOnly(m_editReadOnly);
     }
 }
 
@@ -305,9 +308,32 @@ quint32 TCustomComboBox::Color() const { return m_color; }
 void TCustomComboBox::SetColor(quint32 color)
 {
     m_color = color;
+    // Every style paints the field with Base (the list styles too, see paintEvent).
     QPalette p = palette();
     p.setColor(QPalette::Base, ColorToQColor(color));
     setPalette(p);
+}
+
+void TCustomComboBox::paintEvent(QPaintEvent* event)
+{
+    if (IsEditableStyle()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // The list styles look as the platform's do: a field in the box's colour showing the
+    // chosen text, not a push button, so the grey of a read-only box shows in every style.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.editable = true;
+    // Styles that fill an editable box's frame with Button leave the field to the edit,
+    // which a list style has not: the field takes Base here.
+    opt.palette.setColor(QPalette::Button, opt.palette.color(QPalette::Base));
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.editable = false;
+    opt.palette.setColor(QPalette::ButtonText, opt.palette.color(QPalette::Text));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 QWidget* TCustomComboBox::popupWindow() const
@@ -428,6 +454,7 @@ int TCustomComboBox::TextWidth(const QString& text) const
 
 void TCustomComboBox::SetEditReadOnly(bool readOnly)
 {
+    m_editReadOnly = readOnly;
     if (QLineEdit* edit = lineEdit())
         edit->setReadOnly(readOnly);
 }

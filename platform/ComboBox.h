@@ -98,7 +98,7 @@ public:
     // The edit's text (editable styles) or the chosen item's text (list styles). Setting it
     // from code raises no change event; in the list styles it chooses the item of that text.
     QString Text() const;
-    void SetText(const QString& text); // the caret goes to the start
+    virtual void SetText(const QString& text); // the caret goes to the start
 
     TComboBoxStyle Style() const { return m_style; }
     void SetStyle(TComboBoxStyle style);
@@ -129,7 +129,8 @@ public:
     int DroppedWidth() const;
     // Width in pixels of a text drawn with the control's font.
     int TextWidth(const QString& text) const;
-    // Makes the inner edit of the editable styles read-only or editable (no edit: nothing).
+    // Makes the inner edit of the editable styles read-only or editable; kept for an edit
+    // that a later change of style creates.
     void SetEditReadOnly(bool readOnly);
 
     // The edit's selection: start (the caret when nothing is selected) and length.
@@ -197,6 +198,7 @@ protected:
     virtual void MessageHandled(const TMessage& msg);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     class Items_;
@@ -227,6 +229,7 @@ private:
     bool m_adjusting = false;
     bool m_rebuilding = false;
     bool m_openEmpty = false; // asked open while there were no rows to show
+    bool m_editReadOnly = false;
     QString m_queue;     // code units queued behind the character being handled
     QChar m_pendingHigh; // a first half of a character that waits for its second half
 };

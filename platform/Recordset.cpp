@@ -650,6 +650,27 @@ void _Recordset::Delete()
     sync();
 }
 
+void _Recordset::DeleteRowIds(const std::vector<int>& rowIds)
+{
+    checkWritable();
+    RecordStore& s = *m_store;
+    bool any = false;
+    for (int row : rowIds) {
+        if (row < 0 || row >= s.rows || s.deleted[size_t(row)])
+            continue;
+        s.deleted[size_t(row)] = 1;
+        for (size_t c = 0; c < s.columns.size(); ++c)
+            if (s.columns[c].Kind == CellKind::Text)
+                s.cells[c].texts[size_t(row)] = TextRef();
+        any = true;
+    }
+    if (!any)
+        return;
+    ++s.version;
+    s.deleteVersion = s.version;
+    sync();
+}
+
 Variant _Recordset::Value(int col) const { return CellValue(currentRow(), col); }
 Variant _Recordset::Value(const QString& name) const { return CellValue(currentRow(), FieldIndexOrThrow(name)); }
 bool _Recordset::IsNull(int col) const { return CellIsNull(currentRow(), col); }

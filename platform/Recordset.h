@@ -171,6 +171,10 @@ public:
     // then stands on the following row (or EOF). Throws when there is no current row or
     // the set is a read-only clone.
     void Delete();
+    // Deletes these rows (store row ids; unknown or already deleted ones are skipped) in one
+    // step, so a view catches up once; the position stands as after Delete of the first of
+    // them. Throws on a read-only clone.
+    void DeleteRowIds(const std::vector<int>& rowIds);
 
     // --- values of the current row ---
     Variant Value(int col) const;                 // EDatabaseError at BOF/EOF

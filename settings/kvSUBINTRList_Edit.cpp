@@ -108,15 +108,18 @@ void TFrmSUBINTRList_Edit::FillDistributors()
     RecordsetPtr rows;
     if (SendSubIntrMessage(SubIntrMsg::DistributorsInDialog, QString(), rows) < 0)
         return;
+    // Both lists in one go: the box rebuilds its list once.
     cbbXss->Items().BeginUpdate();
+    cbbXss->Values().Add(QString::fromUtf8(SubIntrAllDistributors));
+    cbbXss->Items().Add(QString::fromUtf8(SubIntrAllDistributorsText));
     if (rows && rows->RecordCount() > 0) {
         const int cName = rows->FieldIndex(QStringLiteral("VC_JGMC"));
         const int cCode = rows->FieldIndex(QStringLiteral("vc_jgdm"));
-        for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext())
-            cbbXss->AddItemValue(FieldText(*rows, cName), FieldText(*rows, cCode));
+        for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
+            cbbXss->Values().Add(FieldText(*rows, cCode));
+            cbbXss->Items().Add(FieldText(*rows, cName));
+        }
     }
-    cbbXss->Values().Insert(0, QString::fromUtf8(SubIntrAllDistributors));
-    cbbXss->Items().Insert(0, QString::fromUtf8(SubIntrAllDistributorsText));
     cbbXss->Items().EndUpdate();
     cbbXss->SetItemIndex(0);
     SetControlReadOnly(cbbZhlx, true);

@@ -9,7 +9,14 @@ TkvCustomComboBox::TkvCustomComboBox(QWidget* parent, TComboBoxStyle initialStyl
 
 void TkvCustomComboBox::SetValue(const QString& value) { m_value = value; }
 
-void TkvCustomComboBox::SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+void TkvCustomComboBox::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    // The messages are filtered by the flag whatever the style; an edit (an editable style,
+    // now or later) is read-only as well, so nothing changes its text behind the filter.
+    SetEditReadOnly(readOnly);
+    update();
+}
 
 bool TkvCustomComboBox::FilterMessage(TMessage& msg)
 {
@@ -33,7 +40,14 @@ bool TkvCustomComboBox::FilterMessage(TMessage& msg)
     return TCustomComboBox::FilterMessage(msg);
 }
 
-TkvComboBoxValue::TkvComboBoxValue(QWidget* parent) : TkvCustomComboBox(parent, csDropDownList) {}
+TkvComboBoxValue::TkvComboBoxValue(QWidget* parent) : TkvCustomComboBox(parent, csDropDownList)
+{
+    // Every choice passes here (code, text, ItemIndex, the operator); replacing the lists
+    // changes the row silently, so the code chosen before stays remembered for RefreshList.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_lastCode = index >= 0 && index < m_values.Count() ? m_values[index] : QString();
+    });
+}
 
 void TkvComboBoxValue::AddItemValue(const QString& text, const QString& value)
 {
@@ -92,12 +106,6 @@ void TkvComboBoxValue::RefreshList(bool keepValue)
             }
     SetItemIndex(index);
     m_lastCode = Value();
-}
-
-void TkvComboBoxValue::Change()
-{
-    m_lastCode = Value();
-    TkvCustomComboBox::Change();
 }
 
 void TkvComboBoxValue::Clear()

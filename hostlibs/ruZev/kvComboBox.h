@@ -51,16 +51,16 @@ public:
     void SetValue(const QString& value) override;
     // Chooses the item with that display text, reported like SetValue.
     void SetChoiceText(const QString& text);
+    // Text (the property) chooses by display text too, reported like SetValue.
+    void SetText(const QString& text) override { SetChoiceText(text); }
 
     // After both lists were replaced: shows the new items; keepValue chooses again the item
     // of the code last chosen (when it is still there), else nothing is chosen. Reports no
-    // change.
+    // change. The code last chosen follows every way of choosing: by value, by text, by
+    // ItemIndex, and the operator's choice.
     void RefreshList(bool keepValue);
 
     void Clear() override; // items, codes and the choice
-
-protected:
-    void Change() override;
 
 private:
     void choose(int index);

@@ -12,11 +12,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "AdministrationDialog.h"
 #include "BusinessError.h"
+#include "ChangePasswordDialog.h"
 #include "HostDatabase.h"
 #include "HostListPanel.h"
 #include "HostService.h"
 #include "InterestSettings.h"
+#include "MainForm.h"
 #include "OperatorDirectory.h"
 #include "PluginModule.h"
 #include "VerificationInbox.h"
@@ -55,6 +58,8 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
     : QMainWindow(parent), m_service(service), m_plugin(plugin)
 {
     setObjectName("HostMainWindow");
+    // Plug-in dialogs find the window they were opened from as this window's active child.
+    SetApplicationMainForm(this);
     const QString user = operatorText(service);
     const QString database = service.Database().Path();
     // The product's name follows from the application's display name.
@@ -113,6 +118,18 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
     m_windowActions = {cascade, tile, next, closeAll};
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { updateWindowMenu(); });
 
+    QMenu* system = menuBar()->addMenu("系统(&Y)");
+    QAction* password = system->addAction("修改密码(&P)…");
+    password->setObjectName("actChangePassword");
+    connect(password, &QAction::triggered, this, [this] {
+        if (ChangePasswordDialog::Run(m_service, this))
+            statusBar()->showMessage("密码已修改", 5000);
+    });
+    QAction* administration = system->addAction("系统管理(&M)…");
+    administration->setObjectName("actAdministration");
+    administration->setEnabled(service.Operators().IsAdministrator(service.CurrentUserID()));
+    connect(administration, &QAction::triggered, this, [this] { AdministrationDialog::Run(m_service, this); });
+
     QMenu* help = menuBar()->addMenu("帮助(&H)");
     QAction* usage = help->addAction("使用说明(&U)");
     usage->setObjectName("actUsage");
@@ -151,6 +168,8 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
 
 HostMainWindow::~HostMainWindow()
 {
+    if (ApplicationMainForm() == this)
+        SetApplicationMainForm(nullptr);
     // The child windows go after this window's members: they must not call back into it.
     mdiArea->disconnect(this);
     // (Closed ones waiting for their deferred deletion are no longer listed by the area.)

@@ -14,6 +14,7 @@
 
 #include "Application.h"
 #include "BusinessError.h"
+#include "HostAdminCommand.h"
 #include "HostCommandLine.h"
 #include "HostDatabase.h"
 #include "HostMainWindow.h"
@@ -107,7 +108,7 @@ QStringList arguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const HostOptions options = ParseHostOptions(arguments(argc, argv));
-    if (options.help || !options.call.isEmpty() || !options.error.isEmpty()) {
+    if (options.CommandLineOnly() || !options.error.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName("kvhost");
         QTextStream out(stdout);
@@ -116,6 +117,8 @@ int main(int argc, char** argv)
             out << HostUsage();
             return ExitOk;
         }
+        if (!options.initDb.isEmpty() || !options.admin.isEmpty())
+            return RunHostAdmin(options, out, err, TerminalSecret);
         return RunHostCall(options, out, err);
     }
 

@@ -1,13 +1,16 @@
 #include "HostCommandLine.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include "BusinessError.h"
+#include "DatabaseAddress.h"
 #include "HostDatabase.h"
 #include "HostService.h"
 #include "ParamText.h"
 
 const char* const kPasswordVariable = "KVHOST_PASSWORD";
+const char* const kNewPasswordVariable = "KVHOST_NEW_PASSWORD";
 
 namespace {
 
@@ -58,6 +61,17 @@ QString HostUsage()
                          *m.example ? QString("--params '%1'").arg(QString::fromUtf8(m.example))
                                     : QStringLiteral("（无需 --params）"));
     text += QStringLiteral(
+        "\n新建生产数据库（只有一位管理员，没有演示数据；密码在终端输入，或由环境变量 KVHOST_NEW_PASSWORD 给出）：\n"
+        "  kvhost --init-db 文件 [--user 管理员编号，默认 1] [--name 管理员名称]\n"
+        "管理（--user 为执行操作的管理员，其密码在终端输入或由 KVHOST_PASSWORD 给出；新密码同上由 KVHOST_NEW_PASSWORD 给出）：\n"
+        "  --add-operator 编号 --name 名称 [--administrator]   新增操作员\n"
+        "  --disable-operator 编号 / --enable-operator 编号     停用 / 启用操作员\n"
+        "  --reset-password 编号                               重置密码\n"
+        "  --grant 编号 --book 账套 --rights 0..7|none          账套权限（1 维护、2 删除、4 复核之和；none 为不可见）\n"
+        "  --grant-admin 编号 / --revoke-admin 编号             授予 / 取消系统管理员身份\n"
+        "  --verify-mode 1|2|3                                 复核方式（JCSZ_SUBINTSZSFFH）\n"
+        "  --list-operators                                    列出操作员及其账套权限\n"
+        "  --change-password                                   修改自己的密码（任何操作员）\n"
         "\n设置状态（state）：0 未复核，1 复核（生效），2 新增，3 修改，4 删除（2 至 4 待复核），5 作废。\n"
         "--db 指定的数据库文件必须已经存在；不带 --db 时使用（并在首次启动时创建）演示数据库。\n"
         "退出码：0 成功，1 业务拒绝，2 用法错误（未知的方法、参数文本无法读取、缺少参数）或登录失败，"
@@ -115,26 +129,105 @@ HostOptions ParseHostOptions(const QStringList& arguments)
             if (!take()) return o;
             o.params = value;
             haveParams = true;
+        } else if (arg == "--init-db") {
+            if (!take()) return o;
+            if (value.trimmed().isEmpty()) {
+                o.error = "选项 --init-db 的取值为空，请给出要新建的数据库文件";
+                return o;
+            }
+            o.initDb = value;
+        } else if (arg == "--name") {
+            if (!take()) return o;
+            o.name = value;
+        } else if (arg == "--administrator") {
+            o.administrator = true;
+        } else if (arg == "--book" || arg == "--verify-mode") {
+            if (!take()) return o;
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok || n <= 0) {
+                o.error = QString("选项 %1 的取值“%2”无效").arg(arg, value);
+                return o;
+            }
+            if (arg == "--book") {
+                o.book = n;
+            } else {
+                if (!o.admin.isEmpty()) {
+                    o.error = "一次只能做一项管理操作";
+                    return o;
+                }
+                o.admin = "verify-mode";
+                o.mode = n;
+            }
+        } else if (arg == "--rights") {
+            if (!take()) return o;
+            o.rights = value;
+        } else if (arg == "--change-password" || arg == "--list-operators") {
+            if (!o.admin.isEmpty()) {
+                o.error = "一次只能做一项管理操作";
+                return o;
+            }
+            o.admin = arg.mid(2);
+        } else if (arg == "--add-operator" || arg == "--disable-operator" || arg == "--enable-operator" ||
+                   arg == "--reset-password" || arg == "--grant" || arg == "--grant-admin" || arg == "--revoke-admin") {
+            if (!take()) return o;
+            if (!o.admin.isEmpty()) {
+                o.error = "一次只能做一项管理操作";
+                return o;
+            }
+            bool ok = false;
+            o.target = value.toInt(&ok);
+            if (!ok || o.target <= 0) {
+                o.error = QString("操作员编号“%1”无效").arg(value);
+                return o;
+            }
+            o.admin = arg.mid(2);
         } else {
             o.error = QString("未知的选项：%1").arg(arguments[i]);
             return o;
         }
     }
+    const int commands = int(!o.call.isEmpty()) + int(!o.initDb.isEmpty()) + int(!o.admin.isEmpty());
     if (o.call.isEmpty() && (haveParams || o.narrow))
         o.error = "--params 和 --narrow 只能与 --call 一起使用";
+    else if (commands > 1)
+        o.error = "--call、--init-db 和管理操作每次只能用一项";
     else if (!o.call.isEmpty() && o.user == 0)
         o.error = "--call 需要用 --user 指定操作员";
+    else if (!o.admin.isEmpty() && o.user == 0)
+        o.error = QString("--%1 需要用 --user 指定执行操作的操作员").arg(o.admin);
+    else if (!o.initDb.isEmpty() && !o.database.isEmpty())
+        o.error = "--init-db 本身给出新数据库文件，不能再用 --db";
+    else if (o.admin == "add-operator" && o.name.trimmed().isEmpty())
+        o.error = "--add-operator 需要用 --name 给出操作员名称";
+    else if (o.admin == "grant" && (o.book == 0 || o.rights.isEmpty()))
+        o.error = "--grant 需要用 --book 给出账套、用 --rights 给出权限（0 至 7，或 none）";
+    else if ((o.administrator && o.admin != "add-operator") ||
+             (!o.name.isEmpty() && o.admin != "add-operator" && o.initDb.isEmpty()) ||
+             ((o.book || !o.rights.isEmpty()) && o.admin != "grant"))
+        o.error = "--name、--administrator、--book 和 --rights 只能与相应的管理操作一起使用";
     return o;
 }
 
+namespace {
+
+// --db, else KVHOST_DB, else the ini file beside the executable; empty: the default file.
+QString namedDatabase(const HostOptions& options)
+{
+    return ChooseDatabase(options.database, !options.database.isEmpty(), QCoreApplication::applicationDirPath());
+}
+
+} // namespace
+
 QString DatabaseLocation(const HostOptions& options)
 {
-    return options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database;
+    const QString named = namedDatabase(options);
+    return named.isEmpty() ? HostDatabase::DefaultPath() : named;
 }
 
 OpenMode DatabaseOpenMode(const HostOptions& options)
 {
-    return options.database.isEmpty() ? OpenMode::CreateDemo : OpenMode::Existing;
+    return namedDatabase(options).isEmpty() ? OpenMode::CreateDemo : OpenMode::Existing;
 }
 
 int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
@@ -164,11 +257,15 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         // The call acts for the operator only with his password, as the log-in dialog does; it
         // comes from the environment so that it shows neither in the process list nor in the
         // shell's history.
-        if (!service.LogIn(options.user, qEnvironmentVariable(kPasswordVariable))) {
+        QString why;
+        if (!service.LogIn(options.user, qEnvironmentVariable(kPasswordVariable), &why, "命令行")) {
             err << QString("操作员 %1 不存在、已停用或密码不正确（密码由环境变量 %2 给出）")
                        .arg(options.user)
-                       .arg(QString::fromLatin1(kPasswordVariable))
-                << '\n';
+                       .arg(QString::fromLatin1(kPasswordVariable));
+            const int wait = why.indexOf("请在");
+            if (wait >= 0)
+                err << "；" << why.mid(wait);
+            err << '\n';
             return ExitUsage;
         }
         QString result;

@@ -19,6 +19,22 @@ struct HostOptions {
     bool narrow = false;
     bool help = false;
     QString error;         // set when the arguments do not read
+
+    // Administration from the command line (see HostAdminCommand): a new production database,
+    // or one action of an administrator (or of an operator on his own password).
+    QString initDb;        // --init-db FILE
+    QString admin;         // the action: add-operator, disable-operator, enable-operator,
+                           // reset-password, grant, grant-admin, revoke-admin, verify-mode,
+                           // change-password, list-operators
+    int target = 0;        // the operator the action is about
+    QString name;          // --name of a new operator or of the first administrator
+    bool administrator = false; // --administrator: the new operator is one
+    int book = 0;          // --book of --grant
+    QString rights;        // --rights of --grant: 0..7 or "none"
+    int mode = 0;          // --verify-mode
+
+    // True when the host answers on the command line and shows no window.
+    bool CommandLineOnly() const { return help || !call.isEmpty() || !initDb.isEmpty() || !admin.isEmpty(); }
 };
 
 enum HostExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2, ExitDatabase = 3 };
@@ -30,8 +46,11 @@ enum HostExit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2, ExitDatabase = 3 };
 QString DatabaseLocation(const HostOptions& options);
 OpenMode DatabaseOpenMode(const HostOptions& options);
 
-// The environment variable that carries the operator's password for --call.
+// The environment variables that carry the operator's password (for --call and administration)
+// and a new password (--init-db, --add-operator, --reset-password, --change-password) when
+// they are not typed at the terminal. A password is never an argument.
 extern const char* const kPasswordVariable;
+extern const char* const kNewPasswordVariable;
 
 HostOptions ParseHostOptions(const QStringList& arguments); // arguments[0] is the program
 QString HostUsage();

@@ -83,8 +83,9 @@ int OperatorAdministration::AddOperator(int admin, int id, const QString& name, 
         id = m_db.Scalar("SELECT COALESCE(MAX(l_id), 0) + 1 FROM operators").toInt();
     if (m_db.Scalar("SELECT 1 FROM operators WHERE l_id = ?", {id}).isValid())
         throw BusinessError(QString("操作员编号 %1 已被使用").arg(id));
-    if (password == QString::number(id))
-        throw BusinessError("密码不能是操作员编号，也不能含有操作员名称");
+    const QString problem = OperatorDirectory::PasswordProblem(password, id, n);
+    if (!problem.isEmpty())
+        throw BusinessError(problem);
     m_db.Run("INSERT INTO operators (l_id, vc_name, vc_hash, l_active, l_admin) VALUES (?, ?, ?, 1, ?)",
              {id, n, hash, administrator ? 1 : 0});
     record(admin, "Admin_AddOperator", 0, QString(),

@@ -76,8 +76,10 @@ QString OperatorDirectory::PasswordProblem(const QString& password, int operator
         return QString("密码至少需要 %1 个字符").arg(kMinPasswordLength);
     if (password.size() > kMaxPasswordLength)
         return QString("密码不能超过 %1 个字符").arg(kMaxPasswordLength);
-    if (password == QString::number(operatorId) || (!name.isEmpty() && password.contains(name)))
-        return "密码不能是操作员编号，也不能含有操作员名称";
+    if (password.contains(QString::number(operatorId)) && operatorId >= 1000)
+        return "密码不能含有操作员编号";
+    if (!name.isEmpty() && password.contains(name))
+        return "密码不能含有操作员名称";
     for (QChar c : password)
         if (c.category() == QChar::Other_Control)
             return "密码不能含有控制字符";

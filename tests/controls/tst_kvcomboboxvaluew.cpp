@@ -7,9 +7,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "ControlKinds.h"
+#include "EditMenu.h"
 #include "Forms.h"
 #include "Keys.h"
 #include "StdCtrls.h"
@@ -382,6 +386,93 @@ private slots:
         QCOMPARE(before->text(), QString("x"));
         QCOMPARE(box->Text(), text);
         form.hide();
+    }
+
+    // The read-only grey the dialogs give a box (its Color) shows on screen whatever the box's
+    // style and the desktop's style, against the white of an open box.
+    void readOnlyGreyShowsInEveryStyle_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("desktop");
+        for (const QString& desktop : QStyleFactory::keys())
+            for (const char* kind : {"drop-down", "drop-down list", "host"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(kind, desktop))) << QString(kind) << desktop;
+    }
+    void readOnlyGreyShowsInEveryStyle()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, desktop);
+        std::unique_ptr<QStyle> style(QStyleFactory::create(desktop));
+        QVERIFY(style);
+        // The colour of the face half-way along the box, away from its text and its button.
+        auto face = [&](quint32 color) {
+            std::unique_ptr<TCustomComboBox> box;
+            if (kind == "host") {
+                auto* host = new TkvComboBoxValue;
+                host->AddItemValue("甲", "1");
+                box.reset(host);
+            } else {
+                auto* value = new TkvComboBoxValueW;
+                if (kind == "drop-down list")
+                    value->SetStyle(csDropDownList);
+                Fill(*value, {"甲"}, {"1"});
+                box.reset(value);
+            }
+            box->setStyle(style.get());
+            box->resize(160, 22);
+            if (color != 0xFFFFFFFF)
+                SetPublishedProperty(box.get(), "Color", QVariant::fromValue<quint32>(color));
+            box->SetItemIndex(0);
+            const QImage shot = box->grab().toImage();
+            return shot.pixelColor(box->width() / 2, box->height() / 2);
+        };
+        const QColor untouched = face(0xFFFFFFFF);
+        const QColor open = face(clWindow);
+        const QColor grey = face(RGB(240, 240, 240));
+        QVERIFY2(untouched == open, qPrintable(untouched.name() + " " + open.name()));
+        QVERIFY2(qGray(open.rgb()) - qGray(grey.rgb()) >= 8, qPrintable(open.name() + " " + grey.name()));
+    }
+
+    // Read-only stays read-only when the box changes style: the edit a drop-down style brings
+    // takes no typing, and the list style takes no keys.
+    void readOnlySurvivesAStyleChange()
+    {
+        TkvComboBoxValueW box;
+        box.SetStyle(csDropDownList);
+        Fill(box, {"申购", "赎回"}, {"1", "2"});
+        box.SetValue("1");
+        box.SetReadOnly(true);
+        box.SetStyle(csDropDown);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::keyClicks(&box, "x");
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QTest::keyClick(&box, Qt::Key_Down);
+        // Nor does the edit's own menu change the text.
+        box.SetSel(0, 2);
+        TriggerEditMenu(box.EditWindow(), "Delete");
+        QCOMPARE(box.Text(), QString("申购"));
+        QCOMPARE(box.Value(), QString("1"));
+        QVERIFY(box.EditWindow()->isReadOnly());
+        box.SetStyle(csDropDownList);
+        QTest::keyClick(&box, Qt::Key_Down);
+        QCOMPARE(box.Value(), QString("1"));
+        box.SetReadOnly(false);
+        box.SetStyle(csDropDown);
+        QVERIFY(!box.EditWindow()->isReadOnly());
+
+        // The host's box likewise.
+        TkvComboBoxValue host;
+        host.AddItemValue("申购", "1");
+        host.SetValue("1");
+        host.SetReadOnly(true);
+        host.SetStyle(csDropDown);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::keyClicks(&host, "x");
+        QTest::keyClick(&host, Qt::Key_Backspace);
+        QCOMPARE(host.Text(), QString("申购"));
+        QVERIFY(host.EditWindow()->isReadOnly());
     }
 
     void readOnlyListStyleUnderRealInput()

@@ -97,6 +97,61 @@ private slots:
         QCOMPARE(cb.ItemIndex(), -1); // the old code is gone
     }
 
+    // The refresh brings back the code chosen last, whichever way it was chosen; choosing by
+    // text reports the change as choosing by value does (setting ItemIndex from code does not).
+    void refreshFollowsEveryWayOfChoosing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("value") << "value" << 1;
+        QTest::newRow("text") << "text" << 1;
+        QTest::newRow("Text property") << "property" << 1;
+        QTest::newRow("ItemIndex") << "index" << 0;
+        QTest::newRow("operator's key") << "key" << 1;
+    }
+    void refreshFollowsEveryWayOfChoosing()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, changes);
+        TkvComboBoxValue cb;
+        FillZhlx(cb);
+        cb.SetValue("1");
+        cb.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cb));
+        int changed = 0;
+        cb.OnChange = [&](QObject*) { ++changed; };
+        if (way == "value")
+            cb.SetValue("2");
+        else if (way == "text")
+            cb.SetText("直销账户");
+        else if (way == "property")
+            QVERIFY(cb.setProperty("Text", QString("直销账户")));
+        else if (way == "index")
+            cb.SetItemIndex(1);
+        else
+            QTest::keyClick(&cb, Qt::Key_Down);
+        QCOMPARE(cb.Value(), QString("2"));
+        QCOMPARE(changed, changes);
+
+        // New lists in which code 2 sits elsewhere, and code 1 where 2 was.
+        TStringList items, values;
+        items.SetCommaText("乙,总清算账户,直销账户");
+        values.SetCommaText("3,1,2");
+        cb.Items().Assign(items);
+        cb.Values().Assign(values);
+        cb.RefreshList(true);
+        QCOMPARE(cb.ItemIndex(), 2);
+        QCOMPARE(cb.Value(), QString("2"));
+        QCOMPARE(cb.Text(), QString("直销账户"));
+        QCOMPARE(changed, changes); // the refresh reports nothing
+        // A text no item shows clears the choice, reported, and is remembered as no code.
+        cb.SetText("无此项");
+        QCOMPARE(cb.ItemIndex(), -1);
+        QCOMPARE(changed, changes + 1);
+        cb.RefreshList(true);
+        QCOMPARE(cb.ItemIndex(), -1);
+    }
+
     // A read-only box shows its choice but the operator cannot change it.
     void readOnlyTakesNoInput()
     {

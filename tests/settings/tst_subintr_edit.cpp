@@ -14,11 +14,13 @@
 
 #include "ControlKinds.h"
 #include "DateUtils.h"
+#include "Dllinterface.h"
 #include "MainForm.h"
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
 #include "RowsetBuilder.h"
 #include "ScriptedHost.h"
+#include "TestMain.h"
 #include "kvSUBINTRList_Edit.h"
 
 namespace {
@@ -678,7 +680,34 @@ private slots:
         QVERIFY(!AddSetting("5", node));
         QCOMPARE(picked, QString("1221.04"));
     }
+
+    // A picker that fails tells why under "调用dll"; without the picker library the button
+    // does nothing. The subject box keeps its choice either way.
+    void subjectPickerFailures()
+    {
+        EditHost h;
+        Variant node;
+        QTemporaryDir empty;
+        h.boxes.Answer(IDOK);
+        int boxesAfterFailure = -1, boxesWithoutLibrary = -1;
+        ModalDriver driver([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QTest::mouseClick(dlg->btndfkm, Qt::LeftButton);
+            boxesAfterFailure = h.boxes.Count();
+            SetHostLibraryDir(empty.path());
+            QTest::mouseClick(dlg->btndfkm, Qt::LeftButton);
+            SetHostLibraryDir(QString());
+            boxesWithoutLibrary = h.boxes.Count();
+            QCOMPARE(dlg->cbbDfkm->ItemIndex(), -1);
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        QVERIFY(!AddSetting("7", node));
+        QCOMPARE(boxesAfterFailure, 1);
+        QCOMPARE(h.boxes.Last().caption, QString("调用dll"));
+        QCOMPARE(h.boxes.Last().flags, 48);
+        QCOMPARE(boxesWithoutLibrary, 1);
+    }
 };
 
-QTEST_MAIN(tst_subintr_edit)
+KV_TEST_MAIN(tst_subintr_edit)
 #include "tst_subintr_edit.moc"
