@@ -1,5 +1,6 @@
 #include "RepPrintAction.h"
 
+#include "WaitForm.h"
 #include "kvMsgBox.h"
 
 #include <QFontMetrics>
@@ -98,10 +99,19 @@ int TRepPrintAction::PrintTo(TDBGridEh* grid, QPrinter* printer)
     // A table narrower than the page stands in its middle.
     const double left = std::max(0.0, (w - tableW) / 2);
     const QPen gridPen(QColor(128, 128, 128), 0);
+    // Long lists show their progress page by page.
+    struct WaitWindow {
+        bool shown = false;
+        ~WaitWindow() { if (shown) CloseWaitForm(); }
+    } wait;
     int rec = 1;
     for (int pageNo = 1; pageNo <= pages; ++pageNo) {
         if (pageNo > 1)
             printer->newPage();
+        if (pages >= 50 && (pageNo == 1 || pageNo % 50 == 0)) {
+            ShowWaitForm(QStringLiteral("正在准备打印：第 %1 / %2 页").arg(pageNo).arg(pages));
+            wait.shown = true;
+        }
         double y = 0;
         if (pageNo == 1) {
             p.setFont(titleFont);

@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "AdministrationDialog.h"
 #include "BusinessError.h"
+#include "ChangePasswordDialog.h"
 #include "HostDatabase.h"
 #include "HostListPanel.h"
 #include "HostService.h"
@@ -115,6 +117,18 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
     connect(closeAll, &QAction::triggered, mdiArea, &QMdiArea::closeAllSubWindows);
     m_windowActions = {cascade, tile, next, closeAll};
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { updateWindowMenu(); });
+
+    QMenu* system = menuBar()->addMenu("系统(&Y)");
+    QAction* password = system->addAction("修改密码(&P)…");
+    password->setObjectName("actChangePassword");
+    connect(password, &QAction::triggered, this, [this] {
+        if (ChangePasswordDialog::Run(m_service, this))
+            statusBar()->showMessage("密码已修改", 5000);
+    });
+    QAction* administration = system->addAction("系统管理(&M)…");
+    administration->setObjectName("actAdministration");
+    administration->setEnabled(service.Operators().IsAdministrator(service.CurrentUserID()));
+    connect(administration, &QAction::triggered, this, [this] { AdministrationDialog::Run(m_service, this); });
 
     QMenu* help = menuBar()->addMenu("帮助(&H)");
     QAction* usage = help->addAction("使用说明(&U)");

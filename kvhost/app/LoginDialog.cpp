@@ -55,11 +55,13 @@ void LoginDialog::tryLogIn()
         lblMessage->setText("数据库中没有操作员");
         return;
     }
-    if (m_service.LogIn(OperatorID(), edtPassword->text())) {
+    QString why;
+    if (m_service.LogIn(OperatorID(), edtPassword->text(), &why)) {
         accept();
         return;
     }
-    lblMessage->setText("密码错误，请重新输入");
+    // After repeated failures the service says how long the next try waits.
+    lblMessage->setText(why.contains("秒后再试") ? why : QString("密码错误，请重新输入"));
     edtPassword->selectAll();
     edtPassword->setFocus();
 }

@@ -12,6 +12,7 @@
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
 #include "TestMain.h"
+#include "kvSUBINTRList.h"
 #include "kvSUBINTRList_Edit.h"
 
 namespace {
@@ -192,6 +193,83 @@ private slots:
         QCOMPARE(h.boxes.Count(), 1);
         QCOMPARE(h.boxes.Last().caption, QString("修改TA申购款计息记录"));
         QVERIFY2(h.boxes.Last().text.contains("其他操作员"), qPrintable(h.boxes.Last().text));
+    }
+
+    // The same workflow through the list's commands: the maker adds, edits and withdraws, the
+    // checker verifies; after each step the list shows what the database holds.
+    void makerAndCheckerThroughTheList()
+    {
+        RealHost h;
+        h.As(1);
+        TFramSUBINTRList list;
+        list.SetOnGetParams([](QString& p) {
+            p = "<param ztbh=\"5\" date=\"20240131\" verify=\"1\"/>";
+            return true;
+        });
+        list.SetVerifyEnabled(true);
+        list.SetVerifyModes(TVerifyModes{vmUndo});
+        list.MultiSelectAction = [&list](QObject*, Variant& selects, const QString&) {
+            const Variant node = list.NodeID();
+            selects = node.IsNull() ? Variant::Null() : Variant(QList<Variant>{1, node});
+        };
+        for (TAction* a : {list.acVerify, list.acUndo})
+            a->OnUpdate = [a](QObject*) { a->SetEnabled(true); };
+        list.RefreshList();
+        QCOMPARE(list.ADODataSet1->RecordCount(), 0);
+
+        // Agrees: the list's current row and the database's row of the setting.
+        auto agrees = [&](int id, int state, double rate) {
+            QCOMPARE(list.ADODataSet1->RecordCount(), 1);
+            QCOMPARE(list.ADODataSet1->FieldByName("L_ID")->AsVariant().ToInt(), id);
+            QCOMPARE(list.ADODataSet1->FieldByName("state")->AsVariant().ToInt(), state);
+            QCOMPARE(list.ADODataSet1->FieldByName("EN_NLL")->AsVariant().ToDouble(), rate);
+            QCOMPARE(h.fixture.State(id), state);
+        };
+
+        ModalDriver add([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QVERIFY(dlg);
+            QVERIFY(ChooseByKeys(dlg->cbbXss, "直销中心"));
+            QVERIFY(ChooseByKeys(dlg->cbbZhlx, "直销账户"));
+            TypeInto(dlg->edtTs, "1");
+            QVERIFY(ChooseByKeys(dlg->cbbJFKM, "应收利息_申购款"));
+            QVERIFY(ChooseByKeys(dlg->cbbDfkm, "利息收入_申购款"));
+            TypeInto(dlg->edtLl, "1.5");
+            TypeInto(dlg->edtNjxts, "365");
+            QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
+        });
+        QVERIFY(list.acAdd->Execute());
+        QVERIFY(add.Closed());
+        const int id = list.ADODataSet1->FieldByName("L_ID")->AsVariant().ToInt();
+        agrees(id, 2, 1.5);
+        QCOMPARE(list.ADODataSet1->FieldByName("L_ZHLX")->AsVariant().ToInt(), 2);
+
+        h.As(2);
+        ModalDriver verify([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QVERIFY(dlg);
+            QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
+        });
+        QVERIFY(list.acVerify->Execute());
+        QVERIFY(verify.Closed());
+        agrees(id, 1, 1.5);
+
+        h.As(1);
+        ModalDriver edit([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QVERIFY(dlg);
+            TypeInto(dlg->edtLl, "2.75");
+            QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
+        });
+        QVERIFY(list.acEdit->Execute());
+        QVERIFY(edit.Closed());
+        agrees(id, 3, 2.75);
+
+        h.boxes.Answer(IDOK);
+        QVERIFY(list.acUndo->Execute());
+        QCOMPARE(h.boxes.Last().text, QString("请确认是否撤销修改当前所选的记录？"));
+        agrees(id, 1, 1.5);
+        QCOMPARE(h.boxes.Count(), 1);
     }
 };
 
