@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FONTS      := $(CURDIR)/scripts/fonts/fonts.conf
 
-.PHONY: deps build run display test asan bench fuzz clean install
+.PHONY: deps build run run-postgres display test asan bench fuzz clean install
 
 deps:
 	./scripts/install-deps
@@ -21,6 +21,10 @@ display:
 
 run: display build
 	FONTCONFIG_FILE=$(FONTS) $(BUILD)/bin/kvhost
+
+# kvhost on a throwaway PostgreSQL server with the demo data, removed again when kvhost ends.
+run-postgres: build
+	BUILD=$(BUILD) FONTCONFIG_FILE=$(FONTS) ./scripts/run-postgres
 
 # make install PREFIX=/opt/kvhost (default ~/.local): <prefix>/bin/kvhost and <prefix>/lib/kvhost/.
 PREFIX ?= $(HOME)/.local

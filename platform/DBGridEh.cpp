@@ -918,6 +918,8 @@ TDBGridEhFrozenView::TDBGridEhFrozenView(TDBGridEh* grid) : QTableView(grid), m_
     setHorizontalHeader(new TDBGridEhHeader(grid, this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows as high as the grid's, below the font's minimum section size too.
+    verticalHeader()->setMinimumSectionSize(1);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

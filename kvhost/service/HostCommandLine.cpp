@@ -1,8 +1,10 @@
 #include "HostCommandLine.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include "BusinessError.h"
+#include "DatabaseAddress.h"
 #include "HostDatabase.h"
 #include "HostService.h"
 #include "ParamText.h"
@@ -207,14 +209,25 @@ HostOptions ParseHostOptions(const QStringList& arguments)
     return o;
 }
 
+namespace {
+
+// --db, else KVHOST_DB, else the ini file beside the executable; empty: the default file.
+QString namedDatabase(const HostOptions& options)
+{
+    return ChooseDatabase(options.database, !options.database.isEmpty(), QCoreApplication::applicationDirPath());
+}
+
+} // namespace
+
 QString DatabaseLocation(const HostOptions& options)
 {
-    return options.database.isEmpty() ? HostDatabase::DefaultPath() : options.database;
+    const QString named = namedDatabase(options);
+    return named.isEmpty() ? HostDatabase::DefaultPath() : named;
 }
 
 OpenMode DatabaseOpenMode(const HostOptions& options)
 {
-    return options.database.isEmpty() ? OpenMode::CreateDemo : OpenMode::Existing;
+    return namedDatabase(options).isEmpty() ? OpenMode::CreateDemo : OpenMode::Existing;
 }
 
 int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)

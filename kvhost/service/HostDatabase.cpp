@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "BusinessError.h"
+#include "DatabaseAddress.h"
 #include "DemoSeed.h"
 
 namespace {
@@ -197,13 +198,26 @@ QString HostDatabase::DefaultPath()
 QString HostDatabase::Failure(const QString& what, const QSqlError& error) const
 {
     const QString detail = error.text().trimmed();
+    const char* const engine = m_backend == SqlBackend::Sqlite ? "SQLite" : "PostgreSQL";
     return detail.isEmpty() ? QString("%1（数据库 %2）").arg(what, m_path)
-                            : QString("%1（数据库 %2；SQLite：%3）").arg(what, m_path, detail);
+                            : QString("%1（数据库 %2；%3：%4）").arg(what, m_path, QLatin1String(engine), detail);
+}
+
+void HostDatabase::fail(const QString& what, const QSqlError& error) const
+{
+    if (SqlDialect::IsSerializationConflict(m_backend, error))
+        throw SerializationConflict(Failure("数据库正忙，请稍后重试", error));
+    throw DatabaseError(Failure(what, error));
 }
 
 HostDatabase::HostDatabase(const QString& location, OpenMode mode)
     : m_path(location), m_connection(QString("kvhost-%1").arg(++g_connectionCounter))
 {
+    if (DatabaseAddress::LooksLikeServer(location)) {
+        m_backend = SqlBackend::PostgreSql;
+        openServer(mode);
+        return;
+    }
     if (location.trimmed().isEmpty())
         throw DatabaseError("未指定数据库文件");
     const QFileInfo info(location);
@@ -267,14 +281,96 @@ void HostDatabase::close()
 
 HostDatabase::~HostDatabase() { close(); }
 
+void HostDatabase::openServer(OpenMode mode)
+{
+    DatabaseAddress where;
+    QString why;
+    if (!DatabaseAddress::Parse(m_path, where, why))
+        throw DatabaseError(why);
+    m_path = where.Display();
+    if (!QSqlDatabase::isDriverAvailable(SqlDialect::DriverName(m_backend)))
+        throw DatabaseError("本程序缺少 PostgreSQL 数据库驱动（Debian 软件包 libqt6sql6-psql）");
+    m_db = QSqlDatabase::addDatabase(SqlDialect::DriverName(m_backend), m_connection);
+    m_db.setHostName(where.host);
+    if (where.port > 0)
+        m_db.setPort(where.port);
+    m_db.setUserName(where.user);
+    m_db.setDatabaseName(where.database);
+    m_db.setConnectOptions(where.options);
+    if (!m_db.open()) {
+        const QSqlError error = m_db.lastError();
+        close();
+        throw DatabaseError(SqlDialect::DescribeConnectFailure(where, error));
+    }
+    try {
+        // A host that stops in the middle of a message must not hold its locks for long.
+        execRaw("SET idle_in_transaction_session_timeout = '60s'");
+        auto judge = [&](int current) {
+            if (current < 0)
+                throw DatabaseError(QString("数据库 %1 已有其他程序的表，不是本系统的数据库，未做任何改动").arg(m_path));
+            if (current > LatestSchemaVersion())
+                throw DatabaseError(QString("数据库 %1 的版本 %2 高于本程序支持的版本 %3，请升级程序；数据库未做任何改动")
+                                        .arg(m_path)
+                                        .arg(current)
+                                        .arg(LatestSchemaVersion()));
+            if (mode == OpenMode::New && current > 0)
+                throw DatabaseError(QString("数据库 %1 已经建立，不会覆盖").arg(m_path));
+        };
+        // A current schema is only read: opening takes no lock that a writer would wait for.
+        int current = serverSchemaVersion();
+        judge(current);
+        if (current == LatestSchemaVersion())
+            return;
+        // Hosts starting at once on a new database take turns; the later ones find the work
+        // done. READ COMMITTED, so the version read after the lock is the one committed then.
+        execRaw("BEGIN");
+        execRaw(SqlDialect::MigrationLockStatement());
+        current = serverSchemaVersion();
+        judge(current);
+        if (current == 0) {
+            execRaw(QString("CREATE TABLE %1 (l_version INTEGER NOT NULL)").arg(SqlDialect::SchemaVersionTable()));
+            execRaw(QString("INSERT INTO %1 VALUES (0)").arg(SqlDialect::SchemaVersionTable()));
+        }
+        for (int v = current; v < LatestSchemaVersion(); ++v) {
+            for (const QString& statement : SqlDialect::MigrationStatements(m_backend, v, kMigrations[v]))
+                execRaw(statement);
+            execRaw(QString("UPDATE %1 SET l_version = %2").arg(SqlDialect::SchemaVersionTable()).arg(v + 1));
+        }
+        m_created = current == 0;
+        if (m_created && mode == OpenMode::CreateDemo)
+            SeedDemoData(*this);
+        execRaw("COMMIT");
+    } catch (...) {
+        // Closing the connection rolls back whatever the migration had begun.
+        close();
+        throw;
+    }
+}
+
+int HostDatabase::serverSchemaVersion()
+{
+    // One statement, one snapshot: a host creating the schema right now is seen either not at
+    // all or finished. -1: tables of another program and no schema version.
+    const int otherTables = Scalar("SELECT CASE WHEN to_regclass(?) IS NOT NULL THEN -1 ELSE "
+                                   "(SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema()) END",
+                                   {SqlDialect::SchemaVersionTable()})
+                                .toInt();
+    if (otherTables < 0)
+        return Scalar(QString("SELECT l_version FROM %1").arg(SqlDialect::SchemaVersionTable())).toInt();
+    return otherTables == 0 ? 0 : -1;
+}
+
 void HostDatabase::execRaw(const QString& sql)
 {
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        throw DatabaseError(Failure("数据库操作失败", q.lastError()));
+        fail("数据库操作失败", q.lastError());
 }
 
-int HostDatabase::SchemaVersion() { return Scalar("PRAGMA user_version").toInt(); }
+int HostDatabase::SchemaVersion()
+{
+    return m_backend == SqlBackend::PostgreSql ? serverSchemaVersion() : Scalar("PRAGMA user_version").toInt();
+}
 
 void HostDatabase::inspectAndMigrate(OpenMode mode)
 {
@@ -384,12 +480,18 @@ QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
+    // A statement without values runs as it is: PostgreSQL prepares no DDL.
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            fail("数据库操作失败", q.lastError());
+        return q;
+    }
     if (!q.prepare(sql))
-        throw DatabaseError(Failure("数据库操作失败", q.lastError()));
+        fail("数据库操作失败", q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DatabaseError(Failure("数据库操作失败", q.lastError()));
+        fail("数据库操作失败", q.lastError());
     return q;
 }
 
@@ -404,7 +506,7 @@ QVariant HostDatabase::Scalar(const QString& sql, std::initializer_list<QVariant
     return q.next() ? q.value(0) : QVariant();
 }
 
-QString HostDatabase::BeginStatement(bool write) const { return write ? "BEGIN IMMEDIATE" : "BEGIN"; }
+QString HostDatabase::BeginStatement(bool write) const { return SqlDialect::BeginStatement(m_backend, write); }
 
 Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
 {
@@ -419,13 +521,23 @@ Transaction::~Transaction()
     if (m_open) {
         QSqlQuery q(m_db.Connection());
         q.exec("ROLLBACK");
+        // Statements of a failed transaction could not be freed on the server while it was
+        // aborted; none of them is in use any more.
+        if (m_db.Backend() == SqlBackend::PostgreSql)
+            q.exec("DEALLOCATE ALL");
     }
 }
 
 void Transaction::Commit()
 {
     QSqlQuery q(m_db.Connection());
-    if (!q.exec("COMMIT"))
+    if (!q.exec("COMMIT")) {
+        // A server ends the transaction whatever the outcome; SQLite keeps it open to roll back.
+        if (m_db.Backend() == SqlBackend::PostgreSql)
+            m_open = false;
+        if (SqlDialect::IsSerializationConflict(m_db.Backend(), q.lastError()))
+            throw SerializationConflict(m_db.Failure("数据库正忙，请稍后重试", q.lastError()));
         throw DatabaseError(m_db.Failure("数据库提交失败", q.lastError()));
+    }
     m_open = false;
 }

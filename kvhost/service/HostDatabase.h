@@ -3,7 +3,9 @@
 // only), marked as ours by an application id, its schema kept by ordered migrations under
 // PRAGMA user_version, a demo data set on first creation of the default file, and the
 // statement and transaction helpers every business area uses. Everything particular to
-// SQLite (pragmas, the locking BEGIN, the file) stays in this unit.
+// SQLite (pragmas, the locking BEGIN, the file) stays in this unit. The same service runs on a
+// PostgreSQL server database when the location is a postgresql:// URL (DatabaseAddress); what
+// differs there is in SqlDialect.
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
+
+#include "SqlDialect.h"
 
 // How a database is opened when its file is missing or new.
 enum class OpenMode {
@@ -35,6 +39,7 @@ public:
     HostDatabase& operator=(const HostDatabase&) = delete;
 
     QSqlDatabase& Connection() { return m_db; }
+    SqlBackend Backend() const { return m_backend; }
     const QString& Path() const { return m_path; }
     // True when this open created the schema (the file was new).
     bool Created() const { return m_created; }
@@ -63,16 +68,21 @@ private:
     void migrate(int from);
     void execRaw(const QString& sql);
     void close();
+    void openServer(OpenMode mode);
+    int serverSchemaVersion();
+    [[noreturn]] void fail(const QString& what, const QSqlError& error) const;
 
     QString m_path;
+    SqlBackend m_backend = SqlBackend::Sqlite;
     QString m_connection;
     QSqlDatabase m_db;
     bool m_created = false;
 };
 
-// One message = one transaction. Writers take the write lock at BEGIN (IMMEDIATE) so that two
-// processes changing the same setting run one after the other instead of failing at commit.
-// Rolled back unless Commit() ran.
+// One message = one transaction. On SQLite writers take the write lock at BEGIN (IMMEDIATE) so
+// that two processes changing the same setting run one after the other instead of failing at
+// commit; on PostgreSQL writers run SERIALIZABLE and a lost race throws SerializationConflict
+// (see SqlDialect). Rolled back unless Commit() ran.
 class Transaction {
 public:
     enum Kind { Read, Write };

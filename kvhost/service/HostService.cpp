@@ -97,7 +97,8 @@ bool HostService::LogIn(int operatorId, const QString& password, QString* why, c
 {
     LogInOutcome outcome;
     try {
-        outcome = m_operators->LogIn(operatorId, password, how);
+        // Two hosts logging the same operator in at once: the later one runs again.
+        outcome = SqlDialect::RetryOnConflict([&] { return m_operators->LogIn(operatorId, password, how); });
     } catch (const BusinessError& e) {
         outcome.message = e.Message();
     }
@@ -136,11 +137,16 @@ int HostService::BusinessMethod(const QString& method, const QString& params, QS
     }
     try {
         const ParamText p = ParamText::Parse(params, found->emptyParams, QString::fromLatin1(found->root));
-        Transaction tx(*m_db, found->writes ? Transaction::Write : Transaction::Read);
-        QString answerText;
-        const int code = found->run(*this, p, answerText);
-        tx.Commit();
-        result = answerText;
+        // When another host's message came first on the server, this one starts again and sees
+        // its result, exactly as if it had waited for it.
+        const int code = SqlDialect::RetryOnConflict([&] {
+            Transaction tx(*m_db, found->writes ? Transaction::Write : Transaction::Read);
+            QString answerText;
+            const int answered = found->run(*this, p, answerText);
+            tx.Commit();
+            result = answerText;
+            return answered;
+        });
         m_lastFailure = Failure::None;
         return code;
     } catch (const DatabaseError& e) {

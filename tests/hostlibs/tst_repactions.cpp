@@ -62,6 +62,7 @@ struct Fixture {
         TColumnEh* state = add("state", QStringLiteral("状态"), 60);
         state->KeyList()->SetCommaText("0,1,2,3,4,5");
         state->PickList()->SetCommaText("未复核,复核,新增,修改,删除,作废");
+        state->SetAlignment(taCenter);
         add("EN_NLL", QStringLiteral("年利率"), 90);
         add("D_KSRQ", QStringLiteral("开始日期"), 90);
         add("VC_MEMO", QStringLiteral("备注"), memoWidth)->SetVisible(memoWidth > 0);
@@ -275,6 +276,7 @@ private slots:
     void exportedCellsMatchTheGrid()
     {
         Fixture f(40);
+        f.ds.SetSort("L_ID DESC"); // rows go out in the grid's order
         QTemporaryDir dir;
         TRepExportExcel excel;
         excel.SetTarget(&f.window);
@@ -296,7 +298,7 @@ private slots:
         for (int rec = 1; rec <= f.ds.RecordCount(); ++rec) {
             TActiveRecordScope scope(f.ds, rec);
             const int row = rec + 1;
-            QCOMPARE(sheet.at(0, row).value.toInt(), rec);
+            QCOMPARE(sheet.at(0, row).value.toInt(), f.ds.FieldByName("L_ID")->AsInteger());
             QCOMPARE(sheet.at(1, row).type, QString()); // a number, not a text
             QCOMPARE(sheet.at(2, row).value, f.grid->CellDisplayText(visible[2].Column, rec));
             QCOMPARE(sheet.at(3, row).value, f.grid->CellDisplayText(visible[3].Column, rec)); // 未复核 … 作废
@@ -307,13 +309,15 @@ private slots:
                 QCOMPARE(sheet.at(4, row).value.toDouble(), rate->AsFloat());
             QCOMPARE(sheet.at(5, row).value.toDouble(), f.ds.FieldByName("D_KSRQ")->AsDateTime());
         }
-        QCOMPARE(sheet.at(2, 2).value, QStringLiteral("销售商“1”<&>"));
-        QCOMPARE(sheet.at(6, 4).value, QString("=SUM(A1)")); // a text stays a text
+        QCOMPARE(sheet.at(0, 2).value, QString("40"));
+        QCOMPARE(sheet.at(2, 41).value, QStringLiteral("销售商“1”<&>"));
+        QCOMPARE(sheet.at(6, 39).value, QString("=SUM(A1)")); // a text stays a text
         QVERIFY(sheet.sheetDoc.select_nodes("//f").empty());
         // Number formats: the scale of the column's decimals (BCD keeps four), dates as dates.
         QCOMPARE(sheet.formatOfStyle.value(sheet.at(4, 2).style), QString("0.0000"));
         QCOMPARE(sheet.formatOfStyle.value(sheet.at(5, 2).style), QString("yyyy-mm-dd"));
         QCOMPARE(sheet.formatOfStyle.value(sheet.at(0, 2).style), QString("0"));
+        QVERIFY(sheet.at(3, 2).style != 0); // the centred state column keeps its alignment
         // Header row frozen, title merged over the columns, widths from the grid.
         pugi::xml_node pane = sheet.sheetDoc.select_node("//pane").node();
         QCOMPARE(QString(pane.attribute("state").value()), QString("frozen"));
@@ -389,6 +393,26 @@ private slots:
             const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
             QCOMPARE(left.size(), situation == "cancel" ? 0 : 1);
         }
+    }
+
+    void nothingToExport()
+    {
+        TDBGridEh grid;
+        TRepExportExcel excel;
+        excel.SetTarget(&grid);
+        bool asked = false;
+        const TSaveDialogHook previous = SetSaveDialogHook([&](TSaveDialog&) { return asked = true; });
+        MsgBoxResponder boxes;
+        boxes.Answer(IDOK);
+        QVERIFY(excel.Execute());
+        SetSaveDialogHook(previous);
+        QVERIFY(!asked);
+        QCOMPARE(boxes.Count(), 1);
+        QCOMPARE(boxes.Last().flags, MB_ICONWARNING);
+        // An update handler that disables the action stops it before anything happens.
+        excel.OnUpdate = [&](QObject*) { excel.SetEnabled(false); };
+        QVERIFY(!excel.Execute());
+        QCOMPARE(boxes.Count(), 1);
     }
 
     void manyRowsShowProgress()

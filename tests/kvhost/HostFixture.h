@@ -1,5 +1,6 @@
 #pragma once
-// A host service on a fresh database file with a small, known data set, and helpers that
+// A host service on a fresh database (a file, or a server database when the run tests
+// PostgreSQL) with a small, known data set, and helpers that
 // send messages the way the plug-in does and read the answers back as record sets.
 
 #include <QMap>
@@ -14,6 +15,7 @@
 #include "ReferenceData.h"
 #include "Recordset.h"
 #include "RowsetXml.h"
+#include "TestDatabase.h"
 #include <QTest>
 
 struct Reply {
@@ -52,7 +54,7 @@ public:
     static RecordsetPtr Rows(const QString& xml);
 
 private:
-    QTemporaryDir m_dir;
+    TestDatabase m_database; // the file, or the server database of a PostgreSQL run
     QString m_path;
     std::unique_ptr<HostService> m_service;
 };
@@ -60,7 +62,7 @@ private:
 
 inline HostFixture::HostFixture(int verifyMode)
 {
-    m_path = m_dir.filePath("host.sqlite");
+    m_path = m_database.Location();
     m_service = std::make_unique<HostService>(m_path, false);
     Populate(*m_service, verifyMode);
 }

@@ -342,8 +342,7 @@ void tst_HostRace::callExitStatus()
     QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
 
     // A statement failing under an answered log-in is the database's failure too.
-    f.Service().Database().Run("CREATE TRIGGER history_fails BEFORE INSERT ON history "
-                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    TestDatabase::FailHistoryInserts(f.Service().Database(), "disk full");
     QCOMPARE(run({"--user", "1", "--call", "Add_SUBINTR_Item", "--params", HostFixture::SaveMessage(0, true, {{"jgid", "D2"}})},
                  &out, &err), int(ExitDatabase));
     QVERIFY2(err.contains("数据库操作失败") && err.contains("disk full") && err.contains(f.DatabasePath()), qPrintable(err));

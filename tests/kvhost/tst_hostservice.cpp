@@ -628,8 +628,7 @@ void tst_HostService::messageIsAllOrNothing()
     const int id = settingInState(f, StateModified);
     QVERIFY(id > 0);
     // The history write is the last step of every change; make it fail.
-    f.Service().Database().Run("CREATE TRIGGER history_fails BEFORE INSERT ON history "
-                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    TestDatabase::FailHistoryInserts(f.Service().Database(), "disk full");
     const QString before = snapshot(f);
     for (const QString& msg : {QString("Verify_SUBINTR_Item"), QString("Undo_SUBINTR_Item")}) {
         const Reply r = f.Call(msg.startsWith("V") ? kChecker : kMaker, msg, HostFixture::Key("Params", id, 5));
@@ -641,7 +640,7 @@ void tst_HostService::messageIsAllOrNothing()
     QVERIFY(!add.ok());
     QCOMPARE(snapshot(f), before);
     // The failed transactions left the connection usable.
-    f.Service().Database().Run("DROP TRIGGER history_fails");
+    TestDatabase::StopFailingHistoryInserts(f.Service().Database());
     QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
 }
 
@@ -912,7 +911,8 @@ void tst_HostService::hostServicesForLibraries()
     QCOMPARE(f.Service().FormGrant(nullptr), 0);
 
     // Before anyone logs in every message is refused.
-    HostService fresh(f.DatabasePath() + ".other", false);
+    const TestDatabase other;
+    HostService fresh(other.Location(), false);
     QString result, error;
     QVERIFY(fresh.BusinessMethod("Get_TAXss_List", "", result, error, false) < 0);
     QCOMPARE(error, QString("尚未登录操作员"));
@@ -1193,7 +1193,9 @@ void tst_HostService::storedNamesAreTheServicesOwn()
     QCOMPARE(db.Scalar("SELECT vc_jgmc FROM subintr WHERE l_id = ?", {id}).toString(), QString("甲银行"));
     QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"jgid", "ALL"}, {"JGMC", "<假>"}})).ok());
     QCOMPARE(db.Scalar("SELECT vc_jgmc FROM subintr WHERE l_id = ?", {id}).toString(), QString("通用配置"));
-    const QString history = db.Scalar("SELECT group_concat(vc_after) FROM history").toString();
+    QString history;
+    for (QSqlQuery q = db.Run("SELECT vc_after FROM history"); q.next();)
+        history += q.value(0).toString();
     QVERIFY(!history.contains("伪造") && !history.contains("<假>") && !history.contains("别的账套"));
     RecordsetPtr rs = f.List(kMaker, 5, "20240101", true);
     QVERIFY(rs);

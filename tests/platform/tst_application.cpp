@@ -6,11 +6,14 @@
 #include <QTimer>
 
 #include "Forms.h"
+#include "Keys.h"
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
 #include "Recordset.h"
+#include "RowsetBuilder.h"
 #include "StdCtrls.h"
 #include "TestMain.h"
+#include "kvComboBoxValueEn.h"
 
 namespace {
 // An edit that fails on one key, as a handler whose data is missing does.
@@ -127,6 +130,50 @@ private slots:
         QCOMPARE(attempts, 2);
         QCOMPARE(boxes.Count(), 1);
         QCOMPARE(boxes.Last().text, QStringLiteral("保存失败"));
+    }
+
+    // The operator types into a searchable box whose display field the rows lack: the data
+    // set's error is shown, and the window, the box and the next field go on working.
+    void searchWithAMissingFieldIsShown()
+    {
+        MsgBoxResponder boxes;
+        boxes.SetDefaultAnswer(IDOK);
+        TForm form;
+        form.resize(400, 60);
+        auto* box = new TkvComboBoxValueEn(&form);
+        box->setGeometry(10, 10, 200, 21);
+        box->KeyField = "vc_code";
+        box->DisplayFields = {"vc_code", "vc_mc"};
+        box->ConnecttDBQuery = false;
+        box->DataSet()->SetRecordset(MakeRecordset({"vc_code:string", "vc_name:string"}, {{"101", "现金"}}));
+        box->LocalSource = box;
+        auto* next = new TEdit(&form);
+        next->setGeometry(220, 10, 100, 21);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        box->setFocus();
+        QTRY_VERIFY(box->EditWindow()->hasFocus());
+        TypeText("1");
+        QVERIFY(boxes.Count() >= 1);
+        // The filter text holds "%1": the message keeps both it and the position.
+        QCOMPARE(boxes.Boxes().first().text,
+                 QStringLiteral("筛选条件『(vc_code like '%1%') or (vc_mc like '%1%')』有误：未找到字段『vc_mc』（第 26 个字符）"));
+        QCOMPARE(boxes.Boxes().first().flags, MB_OK | MB_ICONERROR);
+        QVERIFY(form.isVisible());
+        QCOMPARE(box->Items().UpdateCount(), 0);
+
+        // Once the owner names the right field the same box searches.
+        box->DisplayFields = {"vc_code", "vc_name"};
+        boxes.Clear();
+        TypeText("0");
+        QCOMPARE(boxes.Count(), 0);
+        QCOMPARE(box->Items().Count(), 1);
+        PressKey(Qt::Key_Tab);
+        QVERIFY(!box->DroppedDown());
+        QVERIFY(next->hasFocus());
+        TypeText("1.5");
+        QCOMPARE(next->text(), QString("1.5"));
+        form.close();
     }
 
     // A program that wants the message itself assigns OnException; no box appears then.

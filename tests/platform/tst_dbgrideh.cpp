@@ -369,6 +369,23 @@ private slots:
         QVERIFY(other != img);
     }
 
+    // Data cells: flat ones are plain, three-dimensional ones have a light top-left edge and a
+    // shadowed bottom-right one.
+    void flatAnd3DCells()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.grid->SetColor(RGB(200, 220, 240));
+        f.grid->SetOptions(f.grid->Options() >> dgColLines >> dgRowLines);
+        const QRect cell = f.grid->visualRect(f.grid->model()->index(4, 1));
+        auto pixel = [&](int x, int y) { return f.grid->viewport()->grab().toImage().pixelColor(x, y); };
+        QCOMPARE(pixel(cell.left(), cell.top()), QColor(200, 220, 240));
+        f.grid->SetOptionsEh(f.grid->OptionsEh() << dghData3D);
+        QCOMPARE(pixel(cell.left(), cell.top() + 3), QColor(Qt::white));
+        QCOMPARE(pixel(cell.right(), cell.top() + 3), QColor(160, 160, 160));
+        QCOMPARE(pixel(cell.left() + 3, cell.bottom()), QColor(160, 160, 160));
+    }
+
     // Sort markers: up for ascending, down for descending, none elsewhere.
     void sortMarkerPixels()
     {

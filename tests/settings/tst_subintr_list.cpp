@@ -7,6 +7,7 @@
 #include "ADODataSet.h"
 #include "ActnList.h"
 #include "DBGridEh.h"
+#include "Dialogs.h"
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
 #include "RowsetBuilder.h"
@@ -178,6 +179,34 @@ private slots:
         QCOMPARE(h.boxes.Last().flags, 289);
         QCOMPARE(h.Sent(method), QStringList({seed.arg(1), seed.arg(2), seed.arg(3)}));
         QCOMPARE(h.Loads(), loads + 1);
+    }
+
+    // The operator Ctrl-clicks two rows and presses Delete: the owner answers with what is
+    // selected, the question counts them and one message goes out per row.
+    void deleteSelectedRowsByKeys()
+    {
+        ListHost h;
+        List l(true);
+        l.frame.MultiSelectAction = [&l](QObject*, Variant& selects, const QString&) {
+            QList<Variant> s{l.frame.SelectedList->Count()};
+            s.append(l.frame.SelectedList->Items());
+            selects = Variant(s);
+        };
+        l.frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&l.frame));
+        TDBGridEh* grid = l.frame.DBGridEh1;
+        auto cell = [grid](int row) { return grid->visualRect(grid->model()->index(row, 6)).center(); };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(2));
+        QCOMPARE(l.frame.SelectedList->Count(), 2);
+        h.boxes.Answer(IDOK);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(h.boxes.Count(), 1);
+        QCOMPARE(h.boxes.Last().text, QString("当前选择的记录有2条可删除，请确认是否批量删除？"));
+        QCOMPARE(h.Sent("Del_SUBINTR_Item"), QStringList({"<Params verify=\"1\" id=\"1\" ztbh=\"5\"/>",
+                                                           "<Params verify=\"1\" id=\"3\" ztbh=\"5\"/>"}));
+        l.frame.close();
     }
 
     // Multi-selection off, or one permitted setting: the single question and one message.
@@ -361,11 +390,38 @@ private slots:
         QCOMPARE(l.frame.CurrentExportFileName(), QString());
     }
 
+    // The export command proposes that name and writes the grid to the file chosen.
+    void exportWritesTheGrid()
+    {
+        ListHost h;
+        List l(false);
+        QTemporaryDir dir;
+        QString proposed;
+        const TSaveDialogHook previous = SetSaveDialogHook([&](TSaveDialog& dialog) {
+            proposed = dialog.FileName;
+            dialog.FileName = dir.filePath("list.xlsx");
+            return true;
+        });
+        h.boxes.Answer(IDOK);
+        QVERIFY(l.frame.acExcel()->Execute());
+        SetSaveDialogHook(previous);
+        QCOMPARE(QFileInfo(proposed).fileName(), QString("TA申购款计息_5_基金A_[2024-01-31].xlsx"));
+        QVERIFY(QFileInfo(dir.filePath("list.xlsx")).size() > 0);
+        QCOMPARE(h.boxes.Count(), 1);
+        QVERIFY(h.boxes.Last().text.startsWith("已导出 3 行"));
+    }
+
     // The general entry is shown for "ALL" even when the host lists no distributors.
     void generalEntryShown()
     {
         ListHost h(false);
         List l(false);
+        if (const QByteArray dir = qgetenv("KV_SHOTS"); !dir.isEmpty()) {
+            l.frame.show();
+            QCoreApplication::processEvents();
+            l.frame.grab().save(QString::fromLocal8Bit(dir) + "/list.png");
+            l.frame.close();
+        }
         TColumnEh* name = l.frame.FindColumn("VC_JGNAME", false);
         QCOMPARE(l.frame.DBGridEh1->CellDisplayText(name, 1), QString("<通用配置>"));
         QCOMPARE(l.frame.DBGridEh1->CellDisplayText(l.frame.FindColumn("L_ZTBH", false), 1), QString("基金A"));
