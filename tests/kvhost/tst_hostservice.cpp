@@ -1304,7 +1304,10 @@ void tst_HostService::overlapCheckStaysInItsBook()
         refused = e.Message().contains("belongs to the book of its setting");
     }
     QVERIFY(refused);
-    // Both look-ups of the check are index searches, not scans of the book.
+    // Both look-ups of the check are index searches, not scans of the book (the plan as
+    // SQLite reports it).
+    if (f.Service().Database().Backend() != SqlBackend::Sqlite)
+        return;
     for (const char* table : {"subintr s", "subintr_pending p"}) {
         const QString alias = QString::fromLatin1(table).right(1);
         QSqlQuery plan = f.Service().Database().Run(
