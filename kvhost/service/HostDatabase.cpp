@@ -210,6 +210,14 @@ void HostDatabase::fail(const QString& what, const QSqlError& error) const
     throw DatabaseError(Failure(what, error));
 }
 
+void HostDatabase::failQuery(QSqlQuery& q)
+{
+    const QSqlError error = q.lastError();
+    if (m_backend == SqlBackend::PostgreSql)
+        m_failedInTransaction.append(q);
+    fail("数据库操作失败", error);
+}
+
 HostDatabase::HostDatabase(const QString& location, OpenMode mode)
     : m_path(location), m_connection(QString("kvhost-%1").arg(++g_connectionCounter))
 {
@@ -345,6 +353,18 @@ void HostDatabase::openServer(OpenMode mode)
         close();
         throw;
     }
+}
+
+bool HostDatabase::reconnect()
+{
+    if (m_backend != SqlBackend::PostgreSql)
+        return false;
+    m_failedInTransaction.clear();
+    m_db.close();
+    if (!m_db.open())
+        return false;
+    QSqlQuery q(m_db);
+    return q.exec("SET idle_in_transaction_session_timeout = '60s'");
 }
 
 int HostDatabase::serverSchemaVersion()
@@ -483,15 +503,15 @@ QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
     // A statement without values runs as it is: PostgreSQL prepares no DDL.
     if (values.isEmpty()) {
         if (!q.exec(sql))
-            fail("数据库操作失败", q.lastError());
+            failQuery(q);
         return q;
     }
     if (!q.prepare(sql))
-        fail("数据库操作失败", q.lastError());
+        failQuery(q);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        fail("数据库操作失败", q.lastError());
+        failQuery(q);
     return q;
 }
 
@@ -511,8 +531,14 @@ QString HostDatabase::BeginStatement(bool write) const { return SqlDialect::Begi
 Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
 {
     QSqlQuery q(db.Connection());
-    if (!q.exec(db.BeginStatement(kind == Write)))
-        throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", q.lastError()));
+    if (!q.exec(db.BeginStatement(kind == Write))) {
+        // A server restarted, or a connection the network dropped: the next message opens a
+        // new one, so the host goes on without being restarted. Nothing was begun on the old one.
+        const QSqlError error = q.lastError();
+        q = QSqlQuery();
+        if (!db.reconnect() || !QSqlQuery(db.Connection()).exec(db.BeginStatement(kind == Write)))
+            throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", error));
+    }
     m_open = true;
 }
 
@@ -523,8 +549,10 @@ Transaction::~Transaction()
         q.exec("ROLLBACK");
         // Statements of a failed transaction could not be freed on the server while it was
         // aborted; none of them is in use any more.
-        if (m_db.Backend() == SqlBackend::PostgreSql)
+        if (m_db.Backend() == SqlBackend::PostgreSql) {
+            m_db.m_failedInTransaction.clear();
             q.exec("DEALLOCATE ALL");
+        }
     }
 }
 
