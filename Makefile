@@ -39,8 +39,12 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The PostgreSQL benchmark runs on a throwaway server when one can be started, and says so when not.
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
+	@state=$(CURDIR)/$(BUILD)/pg-bench-server; \
+	if ./scripts/pg-server start $$state --watch $$$$ >/dev/null 2>&1; then export KVHOST_TEST_PG_STATE=$$state; fi; \
+	status=0; for b in $(BUILD)/bin/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b || { status=1; break; }; done; \
+	./scripts/pg-server stop $$state >/dev/null 2>&1; exit $$status
 
 fuzz:
 	./scripts/install-deps --fuzz

@@ -2,10 +2,10 @@
 // parameter texts a host hands back (TXMLOperator), and date texts. No input may crash them;
 // an ini file saved from what was read must read back with the same keys and values.
 #include "XMLOperator.h"
+#include "XmlText.h"
 #include "kvIniFile.h"
 #include "ruZevUtils.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,14 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TXMLOperator xml(text);
     xml.GetElementAttr(QString(), QStringLiteral("ztbh"));
     xml.GetElementAttr(QStringLiteral("a/b"), QStringLiteral("x"), 1);
-    // Control characters are normalised by XML itself; the rest must come back unchanged.
+    // Every value comes back, with the characters XML cannot carry as U+FFFD; what is written
+    // is XML 1.0, and so is a message built from a format.
     const QString attr = text.left(32);
-    const bool plain = std::all_of(attr.begin(), attr.end(), [](QChar c) { return c.unicode() >= 0x20; });
-    if (xml.SetElement(QString(), {QStringLiteral("id")}, QStringList{attr}) && plain) {
-        const TXMLOperator back(xml.XML());
-        if (!back.IsValid() || back.GetElementAttr(QString(), QStringLiteral("id")).ToString() != attr)
+    if (xml.SetElement(QString(), {QStringLiteral("id")}, QStringList{attr}, attr)) {
+        const QString written = xml.XML();
+        const TXMLOperator back(written);
+        if (!XmlTextError(written.toUtf8(), true).isEmpty() || !back.IsValid()
+            || back.GetElementAttr(QString(), QStringLiteral("id")).ToString() != XmlChars(attr))
             std::abort();
     }
+    const TXMLOperator formatted(QStringLiteral("<P v=\"") + XmlAttrEscape(attr) + QStringLiteral("\"/>"));
+    if (!formatted.IsValid() || formatted.GetElementAttr(QString(), QStringLiteral("v")).ToString() != XmlChars(attr))
+        std::abort();
     kvStrToDateTime(text, 0);
     return 0;
 }

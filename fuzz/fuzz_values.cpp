@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "FormatFloat.h"
 #include "Variant.h"
+#include "ruZevUtils.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)Variant(text).ToDoubleOr(0);
     try { (void)Variant(text).ToDateTime(); } catch (const EVariantError&) {}
     try { (void)Variant(text).ToBool(); } catch (const EVariantError&) {}
+
+    // Values of every kind made from the input: == holds exactly when Compare gives 0, both
+    // turn round with their arguments, equal values hash alike, and VarCompareValue is
+    // antisymmetric too.
+    {
+        QList<Variant> values{Variant(text), Variant(text.left(8)), Variant::Null(), Variant()};
+        if (size >= 8) {
+            qint64 i;
+            double x;
+            std::memcpy(&i, data, 8);
+            std::memcpy(&x, data, 8);
+            values << Variant(i) << Variant(x) << Variant::FromDate(x) << Variant::FromDecimal(x)
+                   << Variant::FromCurrencyUnits(i) << Variant(double(i)) << Variant(qint64(x == x && std::fabs(x) < 9e18 ? x : 0));
+        }
+        if (TryStrToFloat(text, d))
+            values << Variant(d) << Variant::FromDate(d);
+        values << VarArrayOf({values[0], values.last()});
+        for (const Variant& a : values)
+            for (const Variant& b : values) {
+                const int c = Variant::Compare(a, b);
+                if ((a == b) != (c == 0) || Variant::Compare(b, a) != -c || (a == b && a.Hash(1) != b.Hash(1)))
+                    std::abort();
+                if (VarCompareValue(a, b) != -VarCompareValue(b, a))
+                    std::abort();
+            }
+    }
 
     // The text as a display format, with a few values that exercise every section.
     const QString format = text.left(64);

@@ -180,7 +180,12 @@ Variant TBCDField::AsVariant() const
     const Variant v = raw();
     if (v.IsNullOrEmpty() || v.Type() == VarType::Currency)
         return v;
-    return Variant::FromCurrency(v.ToDouble()); // four decimals
+    const double d = v.ToDouble();
+    // Beyond the money range (about ±9.2E14) a double holds no four decimals anyway: such a
+    // value is given as it is stored, so that reading and painting it never fails.
+    if (!(std::fabs(d) < 9.2e14))
+        return Variant::FromDecimal(d);
+    return Variant::FromCurrency(d); // four decimals
 }
 
 Variant TFMTBCDField::AsVariant() const

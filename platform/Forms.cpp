@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 
@@ -239,6 +240,14 @@ void TForm::showEvent(QShowEvent* event)
     // the show step runs once per show() / ShowModal, not again over what the operator typed.
     if (event->spontaneous())
         return;
+    if (qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // A child window of the host's window area hides and shows its form by itself while
+        // it is minimised, maximised or restored: there a showing starts at creation and
+        // after the form was closed, not at each of those.
+        if (!m_showPending)
+            return;
+        m_showPending = false;
+    }
     if (OnShow)
         OnShow(this);
     // The first focus is the first tab stop, unless code chose a control already (or the
@@ -284,6 +293,8 @@ void TForm::keyPressEvent(QKeyEvent* event)
 void TForm::closeEvent(QCloseEvent* event)
 {
     QDialog::closeEvent(event);
+    if (event->isAccepted())
+        m_showPending = true;
 }
 
 TForm* GetParentForm(const QWidget* control)

@@ -101,6 +101,7 @@ private:
     TColor m_color = clBtnFace;
     bool m_positioned = false;
     bool m_closeQueued = false;
+    bool m_showPending = true; // in a child-window frame: the next show is a new showing
 };
 
 // The form a control stands on, or nullptr.

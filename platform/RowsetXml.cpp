@@ -1,6 +1,7 @@
 #include "RowsetXml.h"
 
 #include "DateUtils.h"
+#include "XmlText.h"
 
 #include <pugixml.hpp>
 
@@ -373,7 +374,7 @@ bool decodeEscapes(const char* s, const char* e, std::string& out)
                 else return false;
                 u = u * (hex ? 16 : 10) + char32_t(d);
             }
-            if (u == 0 || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF)
+            if (!IsXmlChar(u))
                 return false;
             appendUtf8(out, u);
         } else {
@@ -474,12 +475,19 @@ void readRowsText(_Recordset& rs, const std::vector<std::string>& keys, const st
 
     // Bytes that end a plain stretch of a value. e points at the close tag's '<', which
     // stops every scan.
+    // Control characters are no XML; 0xEF may start U+FFFE or U+FFFF, which are none either.
     static const auto stops = [] {
         std::array<bool, 256> s{};
-        for (const unsigned char c : {'"', '\'', '<', '&', '\t', '\n', '\r', '\0'})
+        for (const unsigned char c : {'"', '\'', '<', '&', '\xEF'})
             s[c] = true;
+        for (int c = 0; c < 0x20; ++c)
+            s[size_t(c)] = true;
         return s;
     }();
+    // The rows' bytes must be UTF-8 (Qt's check is fast); what else XML refuses is looked
+    // for on the way.
+    if (!QByteArrayView(p, e - p).isValidUtf8())
+        throw FallBack{};
     std::vector<RawCell> cells(static_cast<size_t>(ncols));
     std::vector<std::string> decoded(static_cast<size_t>(ncols));
     const size_t rowLen = rowName.size();
@@ -537,8 +545,10 @@ void readRowsText(_Recordset& rs, const std::vector<std::string>& keys, const st
                     ++p;
                 } else if (*p == '"' || *p == '\'') {
                     ++p;
+                } else if (*p == '\xEF' && e - p > 2 && !(p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF'))) {
+                    ++p;
                 } else {
-                    throw FallBack{}; // '<', a line break or tab, NUL, or the end
+                    throw FallBack{}; // '<', a control character, U+FFFE or U+FFFF, or the end
                 }
             }
             const char* ve = p++;
@@ -649,13 +659,9 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
             fail(QStringLiteral("字段『%1』重复").arg(q(keys[k])));
 
     const pugi::xml_node data = childNs(root, kRowsetNs, "data");
-    if (!data && span)
-        throw FallBack{}; // the text cut out was not the rows
-    if (!data)
-        return rs;
     // The rows' element name as written at rs:data (z:row for the usual prefix).
     std::string rowName;
-    {
+    if (data) {
         // Find the prefix bound to the row namespace at the data element.
         for (pugi::xml_node n = data; n && rowName.empty(); n = n.parent())
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
@@ -667,6 +673,15 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
                 }
             }
     }
+    // What pugixml lets through and XML refuses: a second root, text beside the root, an
+    // attribute given twice (a row's second value would silently win). The rows' own
+    // attributes are checked as they are read.
+    if (const QString why = XmlTreeError(doc, data, rowName.empty() ? nullptr : rowName.c_str()); !why.isEmpty())
+        fail(QStringLiteral("业务结果不是有效的 XML：") + why);
+    if (!data && span)
+        throw FallBack{}; // the text cut out was not the rows
+    if (!data)
+        return rs;
     if (span) {
         if (rowName.empty() || data.first_child() || data.offset_debug() != ptrdiff_t(span->tagAt + 1))
             throw FallBack{};
@@ -735,6 +750,8 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
             next = col + 1;
             const char* v = a.value();
             RawCell& cell = cells[size_t(col)];
+            if (!cell.isNull)
+                fail(QStringLiteral("业务结果不是有效的 XML：元素『%1』的属性『%2』重复").arg(q(r.name()), q(an)));
             const ColumnKey& k = cols[size_t(col)];
             bool ok = true;
             if (k.kind == CellKind::Text) {
@@ -761,6 +778,10 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
             }
             cell.isNull = false;
         }
+        // Namespace declarations are no columns: given twice, they are found here.
+        if (declares)
+            if (const QString why = XmlRepeatedAttributeError(r); !why.isEmpty())
+                fail(QStringLiteral("业务结果不是有效的 XML：") + why);
         if (notARow())
             return skip();
         rs->AppendRawRow(cells.data());
@@ -787,25 +808,26 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
 
 // --- writer ---
 
-void appendEscaped(QByteArray& out, const QByteArray& utf8)
+// XML 1.0 cannot carry U+0000, the other control characters but tab and line breaks,
+// U+FFFE, U+FFFF or half of a surrogate pair, not even as references: U+FFFD marks where
+// such a character was, and the rest of the text follows.
+void appendEscaped(QByteArray& out, QStringView text)
 {
+    const QByteArray utf8 = HasNonXmlChars(text) ? XmlChars(text).toUtf8() : text.toUtf8();
     for (const char ch : utf8) {
         const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-        case 0: out += "\xEF\xBF\xBD"; break; // XML cannot carry U+0000 at all: U+FFFD marks where it was
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char buf[8];
-                const int n = std::snprintf(buf, sizeof buf, "&#%d;", int(c));
-                out.append(buf, n);
-            } else {
-                out += ch;
-            }
+        // A reader turns raw tabs and line breaks in an attribute into blanks; as references
+        // they come back as they were.
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += ch;
         }
     }
 }
@@ -908,7 +930,7 @@ void appendDate(QByteArray& out, double dt, DataTypeEnum type)
 namespace {
 // The answer with its rows read from the text, or nullptr when it must go through the
 // full document (an unusual shape, or any error: the full document words the message).
-RecordsetPtr readFromText(const char* t, size_t size, bool inPlace)
+RecordsetPtr readFromText(const char* t, size_t size, bool inPlace, bool fromString)
 {
     RowsSpan span;
     if (!findRowsSpan(t, size, span))
@@ -918,6 +940,9 @@ RecordsetPtr readFromText(const char* t, size_t size, bool inPlace)
         rest.reserve(size - (span.closeAt - span.bodyAt));
         rest.append(t, span.bodyAt);
         rest.append(t + span.closeAt, size - span.closeAt);
+        // What XML refuses, outside the rows; the rows are checked as they are read.
+        if (!XmlTextError(QByteArrayView(rest.data(), qsizetype(rest.size())), fromString).isEmpty())
+            return nullptr;
         // Parsed the way the full answer would be: pugixml treats a NUL in a copied
         // buffer and in one parsed in place a little differently.
         return inPlace ? readDocument(nullptr, rest.data(), rest.size(), &span, t)
@@ -929,14 +954,20 @@ RecordsetPtr readFromText(const char* t, size_t size, bool inPlace)
     return nullptr;
 }
 
-RecordsetPtr readRowset(const char* text, char* mutableText, size_t size, QString* error, bool fromText = true)
+RecordsetPtr readRowset(const char* text, char* mutableText, size_t size, QString* error, bool fromText = true,
+                        bool fromString = false)
 {
     try {
-        if (RecordsetPtr rs = fromText ? readFromText(text ? text : mutableText, size, text == nullptr) : nullptr) {
+        if (RecordsetPtr rs = fromText ? readFromText(text ? text : mutableText, size, text == nullptr, fromString) : nullptr) {
             if (error)
                 error->clear();
             return rs;
         }
+        // Characters, references, comments and the declared encoding, before the document is
+        // built: it then holds only text that XML allows.
+        if (const QString why = XmlTextError(QByteArrayView(text ? text : mutableText, qsizetype(size)), fromString);
+            !why.isEmpty())
+            fail(QStringLiteral("业务结果不是有效的 XML：") + why);
         RecordsetPtr rs = readDocument(text, mutableText, size);
         if (error)
             error->clear();
@@ -967,8 +998,21 @@ RecordsetPtr ReadRowsetXmlThroughDocument(const QByteArray& utf8, QString* error
 
 RecordsetPtr ReadRowsetXml(const QString& xml, QString* error)
 {
+    // Half of a surrogate pair has no UTF-8 form (it would become '?'): no XML text holds one.
+    const QChar* p = xml.constData();
+    for (qsizetype k = 0; k < xml.size(); ++k) {
+        const bool pair = p[k].isHighSurrogate() && k + 1 < xml.size() && p[k + 1].isLowSurrogate();
+        if (pair) {
+            ++k;
+        } else if (p[k].isSurrogate()) {
+            if (error)
+                *error = QStringLiteral("业务结果不是有效的 XML：含有 XML 不允许的字符 U+%1（第 %2 个字符处）")
+                             .arg(uint(p[k].unicode()), 4, 16, QLatin1Char('0')).toUpper().arg(k + 1);
+            return nullptr;
+        }
+    }
     QByteArray utf8 = xml.toUtf8(); // our own copy: parsed in place
-    return readRowset(nullptr, utf8.data(), size_t(utf8.size()), error);
+    return readRowset(nullptr, utf8.data(), size_t(utf8.size()), error, true, true);
 }
 
 QByteArray WriteRowsetXmlUtf8(const _Recordset& rs)
@@ -1002,11 +1046,11 @@ QByteArray WriteRowsetXmlUtf8(const _Recordset& rs)
             key = k.toUtf8();
         }
         out += "\t\t<s:AttributeType name=\"";
-        appendEscaped(out, key);
+        appendEscaped(out, QString::fromUtf8(key));
         out += '"';
         if (!plain) {
             out += " rs:name=\"";
-            appendEscaped(out, col.Name.toUtf8());
+            appendEscaped(out, col.Name);
             out += '"';
         }
         out += " rs:number=\"" + QByteArray::number(c + 1) + "\" rs:nullable=\"true\"";
@@ -1044,7 +1088,7 @@ QByteArray WriteRowsetXmlUtf8(const _Recordset& rs)
             out += keys[size_t(c)];
             out += "=\"";
             switch (col.Kind) {
-            case CellKind::Text: appendEscaped(out, rs.CellText(row, c).toUtf8()); break;
+            case CellKind::Text: appendEscaped(out, rs.CellText(row, c)); break;
             case CellKind::Integer: out += QByteArray::number(rs.CellInt(row, c)); break;
             case CellKind::Boolean: out += rs.CellInt(row, c) ? "True" : "False"; break;
             case CellKind::Currency: appendCurrency(out, rs.CellInt(row, c)); break;

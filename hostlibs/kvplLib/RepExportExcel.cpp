@@ -193,12 +193,17 @@ bool TRepExportExcel::ExportToFile(TDBGridEh* grid, const QString& fileName, QSt
             formats[size_t(i)] = workbook_add_format(book.wb);
             format_set_num_format(formats[size_t(i)], numberFormats[size_t(i)].constData());
         }
+        // Texts keep the column's alignment when it is not the usual left one.
+        if (rc.ValueKind == TReportColumn::Text && rc.Alignment != taLeftJustify) {
+            formats[size_t(i)] = workbook_add_format(book.wb);
+            format_set_align(formats[size_t(i)], rc.Alignment == taCenter ? LXW_ALIGN_CENTER : LXW_ALIGN_RIGHT);
+        }
         worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), pixelsToCharacters(rc.Width), nullptr);
     }
 
     lxw_row_t row = 0;
     lxw_error err = LXW_NO_ERROR;
-    if (WithTitle) {
+    if (WithTitle && !Title().isEmpty()) {
         const QByteArray title = Title().toUtf8();
         if (n > 1)
             err = worksheet_merge_range(ws, 0, 0, 0, lxw_col_t(n - 1), title.constData(), titleFormat);
@@ -233,7 +238,7 @@ bool TRepExportExcel::ExportToFile(TDBGridEh* grid, const QString& fileName, QSt
                                                                     : f->DisplayText();
                 if (!s.isEmpty()) {
                     text = s.toUtf8();
-                    err = worksheet_write_string(ws, row, c, text.constData(), nullptr);
+                    err = worksheet_write_string(ws, row, c, text.constData(), formats[size_t(i)]);
                 }
                 break;
             }

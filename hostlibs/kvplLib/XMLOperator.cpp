@@ -1,5 +1,7 @@
 #include "XMLOperator.h"
 
+#include "XmlText.h"
+
 #include <QStringDecoder>
 #include <pugixml.hpp>
 #include <sstream>
@@ -11,6 +13,11 @@ struct TXMLOperator::Doc {
 
 namespace {
 std::string Utf8(const QString& s) { return s.toStdString(); }
+
+// Values and texts as XML 1.0 can carry them: a character it cannot (NUL, another control
+// character, U+FFFE, U+FFFF, half of a surrogate pair) is written as U+FFFD, so that a value
+// is neither cut at a NUL nor sent as a text no reader takes.
+std::string XmlUtf8(const QString& s) { return XmlChars(s).toStdString(); }
 
 // UTF-8 to text keeping everything: QString::fromUtf8 would drop a leading U+FEFF as a
 // byte-order mark, and a value may begin with that character.
@@ -52,7 +59,13 @@ std::vector<pugi::xml_node> Find(pugi::xml_node root, const QString& path)
 
 TXMLOperator::TXMLOperator(const QString& xml) : m_doc(std::make_unique<Doc>())
 {
+    // What the parser lets through and XML refuses (an undeclared entity, a character XML
+    // cannot carry, another declared encoding, an attribute twice) makes the text unusable.
     const std::string text = Utf8(xml);
+    if (const QString why = XmlTextError(QByteArrayView(text.data(), qsizetype(text.size())), true); !why.isEmpty()) {
+        m_error = QStringLiteral("XML文本无效：") + why;
+        return;
+    }
     const pugi::xml_parse_result r = m_doc->doc.load_buffer(text.data(), text.size(),
                                                             pugi::parse_default, pugi::encoding_utf8);
     m_doc->valid = r && m_doc->doc.document_element();
@@ -60,6 +73,10 @@ TXMLOperator::TXMLOperator(const QString& xml) : m_doc(std::make_unique<Doc>())
         m_error = QStringLiteral("XML文本无法解析：%1（位置 %2）").arg(QString::fromUtf8(r.description())).arg(r.offset);
     else if (!m_doc->doc.document_element())
         m_error = QStringLiteral("XML文本没有根元素");
+    else if (const QString why = XmlTreeError(m_doc->doc); !why.isEmpty()) {
+        m_doc->valid = false;
+        m_error = QStringLiteral("XML文本无效：") + why;
+    }
 }
 
 TXMLOperator::~TXMLOperator() = default;
@@ -95,10 +112,10 @@ bool TXMLOperator::SetElement(const QString& path, const QStringList& names, con
         pugi::xml_attribute a = target.attribute(name.c_str());
         if (!a)
             a = target.append_attribute(name.c_str());
-        a.set_value(Utf8(ValueText(values[i])).c_str());
+        a.set_value(XmlUtf8(ValueText(values[i])).c_str());
     }
     if (!text.isEmpty())
-        target.text().set(Utf8(text).c_str());
+        target.text().set(XmlUtf8(text).c_str());
     return true;
 }
 
@@ -138,7 +155,7 @@ QString XmlAttrEscape(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (QChar c : XmlChars(text)) {
         switch (c.unicode()) {
         case '&': out += QStringLiteral("&amp;"); break;
         case '<': out += QStringLiteral("&lt;"); break;

@@ -18,14 +18,16 @@ public:
     TXMLOperator(const TXMLOperator&) = delete;
     TXMLOperator& operator=(const TXMLOperator&) = delete;
 
-    // False when the text did not parse (ParseError says why); then every read gives Null and
-    // every write does nothing.
+    // False when the text did not parse or is no XML 1.0 (an attribute twice, an undeclared
+    // entity, a character XML cannot carry, a declared encoding other than UTF-8 or UTF-16);
+    // ParseError says why. Then every read gives Null and every write does nothing.
     bool IsValid() const;
     QString ParseError() const { return m_error; }
 
     // Sets the named attributes of the index-th element at the path ("" = the root element;
     // "a/b" = the b elements inside the a elements of the root) to the values: texts as they
-    // are, Booleans as "1"/"0", numbers as their shortest decimal text, dates as their Variant text.
+    // are, Booleans as "1"/"0", numbers as their shortest decimal text, dates as their Variant
+    // text; a character XML 1.0 cannot carry becomes U+FFFD (the rest of the value follows).
     // A non-empty text becomes the element's text. An element one past the last is appended.
     // False when the element cannot be found or made, or names and values differ in count.
     bool SetElement(const QString& path, const QStringList& names, const QList<Variant>& values,
@@ -50,5 +52,5 @@ private:
 };
 
 // Attribute text for a format-built message: & < > " ' as their XML entities, tab and line
-// breaks as character references.
+// breaks as character references, a character XML 1.0 cannot carry as U+FFFD.
 QString XmlAttrEscape(const QString& text);

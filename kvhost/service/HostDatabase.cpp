@@ -161,6 +161,17 @@ DROP INDEX subintr_book;
 CREATE INDEX subintr_period ON subintr (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
 CREATE INDEX subintr_pending_period ON subintr_pending (vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
 )SQL",
+    // 4: a pending version names its book, so that the overlap check finds the pending
+    //    versions of one book by index without reading those of every other book; the book
+    //    is always the setting's own.
+    R"SQL(
+ALTER TABLE subintr_pending ADD COLUMN l_ztbh INTEGER;
+UPDATE subintr_pending SET l_ztbh = (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = subintr_pending.l_id);
+DROP INDEX subintr_pending_period;
+CREATE INDEX subintr_pending_period ON subintr_pending (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+CREATE TRIGGER subintr_pending_book BEFORE INSERT ON subintr_pending WHEN NEW.l_ztbh IS NULL OR NEW.l_ztbh <> (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = NEW.l_id) BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
+CREATE TRIGGER subintr_pending_book_kept BEFORE UPDATE OF l_ztbh ON subintr_pending BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
+)SQL",
 };
 
 // SQLite's primary result codes for a lock another connection holds.
@@ -197,6 +208,14 @@ void HostDatabase::fail(const QString& what, const QSqlError& error) const
     if (SqlDialect::IsSerializationConflict(m_backend, error))
         throw SerializationConflict(Failure("数据库正忙，请稍后重试", error));
     throw DatabaseError(Failure(what, error));
+}
+
+void HostDatabase::failQuery(QSqlQuery& q)
+{
+    const QSqlError error = q.lastError();
+    if (m_backend == SqlBackend::PostgreSql)
+        m_failedInTransaction.append(q);
+    fail("数据库操作失败", error);
 }
 
 HostDatabase::HostDatabase(const QString& location, OpenMode mode)
@@ -336,6 +355,18 @@ void HostDatabase::openServer(OpenMode mode)
     }
 }
 
+bool HostDatabase::reconnect()
+{
+    if (m_backend != SqlBackend::PostgreSql)
+        return false;
+    m_failedInTransaction.clear();
+    m_db.close();
+    if (!m_db.open())
+        return false;
+    QSqlQuery q(m_db);
+    return q.exec("SET idle_in_transaction_session_timeout = '60s'");
+}
+
 int HostDatabase::serverSchemaVersion()
 {
     // One statement, one snapshot: a host creating the schema right now is seen either not at
@@ -472,15 +503,15 @@ QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
     // A statement without values runs as it is: PostgreSQL prepares no DDL.
     if (values.isEmpty()) {
         if (!q.exec(sql))
-            fail("数据库操作失败", q.lastError());
+            failQuery(q);
         return q;
     }
     if (!q.prepare(sql))
-        fail("数据库操作失败", q.lastError());
+        failQuery(q);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        fail("数据库操作失败", q.lastError());
+        failQuery(q);
     return q;
 }
 
@@ -500,8 +531,14 @@ QString HostDatabase::BeginStatement(bool write) const { return SqlDialect::Begi
 Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
 {
     QSqlQuery q(db.Connection());
-    if (!q.exec(db.BeginStatement(kind == Write)))
-        throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", q.lastError()));
+    if (!q.exec(db.BeginStatement(kind == Write))) {
+        // A server restarted, or a connection the network dropped: the next message opens a
+        // new one, so the host goes on without being restarted. Nothing was begun on the old one.
+        const QSqlError error = q.lastError();
+        q = QSqlQuery();
+        if (!db.reconnect() || !QSqlQuery(db.Connection()).exec(db.BeginStatement(kind == Write)))
+            throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", error));
+    }
     m_open = true;
 }
 
@@ -512,8 +549,10 @@ Transaction::~Transaction()
         q.exec("ROLLBACK");
         // Statements of a failed transaction could not be freed on the server while it was
         // aborted; none of them is in use any more.
-        if (m_db.Backend() == SqlBackend::PostgreSql)
+        if (m_db.Backend() == SqlBackend::PostgreSql) {
+            m_db.m_failedInTransaction.clear();
             q.exec("DEALLOCATE ALL");
+        }
     }
 }
 

@@ -71,12 +71,18 @@ private:
     void openServer(OpenMode mode);
     int serverSchemaVersion();
     [[noreturn]] void fail(const QString& what, const QSqlError& error) const;
+    [[noreturn]] void failQuery(QSqlQuery& q);
+    bool reconnect(); // PostgreSQL: a new connection with the same parameters
+    friend class Transaction;
 
     QString m_path;
     SqlBackend m_backend = SqlBackend::Sqlite;
     QString m_connection;
     QSqlDatabase m_db;
     bool m_created = false;
+    // PostgreSQL: a statement that failed inside a transaction can only be freed on the server
+    // once the transaction has been rolled back; it is kept until then.
+    QList<QSqlQuery> m_failedInTransaction;
 };
 
 // One message = one transaction. On SQLite writers take the write lock at BEGIN (IMMEDIATE) so

@@ -11,6 +11,7 @@
 #include "ScriptedHost.h"
 #include "WaitForm.h"
 #include "XMLOperator.h"
+#include "XmlText.h"
 #include "kvComboBook.h"
 #include "psADOData.h"
 
@@ -116,6 +117,65 @@ private slots:
         QVERIFY(!xml.SetElement("", {"a"}, QStringList{"1"}));
         QCOMPARE(xml.XML(), QString());
         QCOMPARE(XmlAttrEscape("<&>\"'"), QString("&lt;&amp;&gt;&quot;&apos;"));
+    }
+
+    // Values that XML 1.0 cannot carry as they are: the character becomes U+FFFD and the rest
+    // of the value follows; tab and line breaks come back as they were. Every text written
+    // reads back, also through the strict reader of answers.
+    void xmlOperatorWritesOnlyXml_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString r(QChar(0xFFFD));
+        QTest::newRow("NUL inside") << QString("a") + QChar(0) + "b" << "a" + r + "b";
+        QTest::newRow("U+0001") << QString("a\x01" "b") << "a" + r + "b";
+        QTest::newRow("U+001F") << QString("\x1f") << r;
+        QTest::newRow("U+FFFE") << QString(QChar(0xFFFE)) + "x" << r + "x";
+        QTest::newRow("U+FFFF") << QString(QChar(0xFFFF)) << r;
+        QTest::newRow("lone high surrogate") << QString("a") + QChar(0xD800) + "b" << "a" + r + "b";
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) + "b" << r + "b";
+        QTest::newRow("pair kept") << QString::fromUtf8("😀") << QString::fromUtf8("😀");
+        QTest::newRow("tab and line breaks kept") << QString("a\tb\nc\r\nd") << QString("a\tb\nc\r\nd");
+    }
+    void xmlOperatorWritesOnlyXml()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        TXMLOperator xml("<Params/>");
+        QVERIFY(xml.SetElement("", {"v"}, QStringList{value}));
+        QVERIFY(xml.SetElement("Item", {"w"}, QStringList{value}, value));
+        const QString text = xml.XML();
+        QVERIFY2(XmlTextError(text.toUtf8(), true).isEmpty(), qPrintable(XmlTextError(text.toUtf8(), true)));
+        QVERIFY2(!text.contains("&#01;") && !text.contains("&#1;") && !text.contains('?'), qPrintable(text));
+        const TXMLOperator back(text);
+        QVERIFY2(back.IsValid(), qPrintable(back.ParseError()));
+        QCOMPARE(back.GetElementAttr("", "v").ToString(), expected);
+        QCOMPARE(back.GetElementAttr("Item", "w").ToString(), expected);
+        const QString formatted = "<P v=\"" + XmlAttrEscape(value) + "\"/>";
+        QCOMPARE(TXMLOperator(formatted).GetElementAttr("", "v").ToString(), expected);
+    }
+
+    // Texts that a lenient parser would read as something else are refused with the reason.
+    void xmlOperatorRefusesWhatXmlRefuses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("attribute twice") << "<Params id='1' id='2'/>" << "『id』重复";
+        QTest::newRow("undeclared entity") << "<Params a='&nbsp;'/>" << "未声明的实体";
+        QTest::newRow("reference to U+0001") << "<Params a='&#1;'/>" << "U+0001";
+        QTest::newRow("raw NUL") << QString("<Params a='x") + QChar(0) + "'/>" << "U+0000";
+        QTest::newRow("declared GBK") << "<?xml version='1.0' encoding='GBK'?><Params/>" << "GBK";
+        QTest::newRow("two roots") << "<Params/><Params/>" << "根元素";
+    }
+    void xmlOperatorRefusesWhatXmlRefuses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        TXMLOperator xml(text);
+        QVERIFY(!xml.IsValid());
+        QVERIFY2(xml.ParseError().contains(reason), qPrintable(xml.ParseError()));
+        QVERIFY(xml.GetElementAttr("", "a").IsNull());
+        QVERIFY(TXMLOperator("<?xml version='1.0' encoding='UTF-16'?><Params a='1'/>").IsValid());
     }
 
     void keyedAccess()

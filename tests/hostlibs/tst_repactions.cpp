@@ -62,6 +62,7 @@ struct Fixture {
         TColumnEh* state = add("state", QStringLiteral("状态"), 60);
         state->KeyList()->SetCommaText("0,1,2,3,4,5");
         state->PickList()->SetCommaText("未复核,复核,新增,修改,删除,作废");
+        state->SetAlignment(taCenter);
         add("EN_NLL", QStringLiteral("年利率"), 90);
         add("D_KSRQ", QStringLiteral("开始日期"), 90);
         add("VC_MEMO", QStringLiteral("备注"), memoWidth)->SetVisible(memoWidth > 0);
@@ -316,6 +317,7 @@ private slots:
         QCOMPARE(sheet.formatOfStyle.value(sheet.at(4, 2).style), QString("0.0000"));
         QCOMPARE(sheet.formatOfStyle.value(sheet.at(5, 2).style), QString("yyyy-mm-dd"));
         QCOMPARE(sheet.formatOfStyle.value(sheet.at(0, 2).style), QString("0"));
+        QVERIFY(sheet.at(3, 2).style != 0); // the centred state column keeps its alignment
         // Header row frozen, title merged over the columns, widths from the grid.
         pugi::xml_node pane = sheet.sheetDoc.select_node("//pane").node();
         QCOMPARE(QString(pane.attribute("state").value()), QString("frozen"));

@@ -507,10 +507,10 @@ void tst_HostPostgres::killedConnectionLeavesNoTrace()
         QVERIFY(host.Settings().Add(kMaker, p) > 0);
         QVERIFY(TestDatabase::AdminExec("postgres", QString("SELECT pg_terminate_backend(%1)").arg(pid)));
         QVERIFY_THROWS_EXCEPTION(BusinessError, tx.Commit());
-        // The host says so instead of answering from a dead connection.
+        // The host's next message runs on a new connection.
         QString result, error;
-        QCOMPARE(host.BusinessMethod("Get_TAXss_List", "", result, error, true), -1);
-        QVERIFY2(!error.isEmpty(), "no error after the connection was lost");
+        QVERIFY2(host.BusinessMethod("Get_TAXss_List", "", result, error, true) >= 0, qPrintable(error));
+        QVERIFY(result.contains("甲银行"));
     }
     QCOMPARE(f.Count("subintr"), settings);
     QCOMPARE(f.Count("history"), history);

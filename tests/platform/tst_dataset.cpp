@@ -120,6 +120,49 @@ private slots:
         QCOMPARE(ds.FieldByName("EN_F")->DisplayText(), QString("3.00"));
     }
 
+    // The grid paints every cell through DisplayText: no stored value may make it throw. A BCD
+    // value beyond the money range keeps its value instead of its four decimals.
+    void displayNeverThrows_data()
+    {
+        QTest::addColumn<Variant>("stored");
+        QTest::addColumn<QString>("text");      // AsString and plain DisplayText; "*": any
+        QTest::addColumn<QString>("formatted"); // DisplayText through "#,##0.00"; "*": any
+        QTest::newRow("in range") << Variant(1.23456) << "1.2346" << "1.23";
+        QTest::newRow("1e15") << Variant(1e15) << Variant(1e15).ToString() << "1,000,000,000,000,000.00";
+        QTest::newRow("-1e15") << Variant(-1e15) << Variant(-1e15).ToString() << "-1,000,000,000,000,000.00";
+        QTest::newRow("just beyond money") << Variant(922337203685478.0) << Variant(922337203685478.0).ToString()
+                                           << "922,337,203,685,478.00";
+        QTest::newRow("1e300") << Variant(1e300) << "*" << "*";
+    }
+    void displayNeverThrows()
+    {
+        QFETCH(Variant, stored);
+        QFETCH(QString, text);
+        QFETCH(QString, formatted);
+        auto rs = _Recordset::Create();
+        rs->AddColumn("EN_JE", adNumeric, 18, 4);
+        rs->AppendRow({stored});
+        TADODataSet ds;
+        ds.SetRecordset(rs);
+        TField* f = ds.FieldByName("EN_JE");
+        QVERIFY(dynamic_cast<TBCDField*>(f));
+        QString plain, shown, asString;
+        try {
+            asString = f->AsString();
+            plain = f->DisplayText();
+            f->SetDisplayFormat("#,##0.00");
+            shown = f->DisplayText();
+        } catch (...) {
+            QFAIL("the BCD field threw while painting");
+        }
+        if (text != "*") {
+            QCOMPARE(asString, text);
+            QCOMPARE(plain, text);
+        }
+        if (formatted != "*")
+            QCOMPARE(shown, formatted);
+    }
+
     void navigation()
     {
         TADODataSet ds;

@@ -6,6 +6,8 @@
 #include <QDateTimeEdit>
 #include <QFontInfo>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -484,6 +486,40 @@ void TestForms::showStepRunsOncePerShowing()
     form.show();
     QCOMPARE(shows, 2);
     form.hide();
+
+    // Inside the host's window area: minimising and restoring the child window is no new
+    // showing either.
+    QMainWindow host;
+    auto* area = new QMdiArea(&host);
+    host.setCentralWidget(area);
+    host.resize(600, 400);
+    auto* child = new TForm;
+    int childShows = 0;
+    child->OnShow = [&](QObject*) { ++childShows; };
+    QMdiSubWindow* sub = area->addSubWindow(child);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    sub->show();
+    QCOMPARE(childShows, 1);
+    sub->showMinimized();
+    QTest::qWait(20);
+    sub->showNormal();
+    QTest::qWait(20);
+    QVERIFY(child->isVisible());
+    QCOMPARE(childShows, 1);
+    sub->showMaximized();
+    sub->showNormal();
+    QCOMPARE(childShows, 1);
+    // Closed and shown again, it is a new showing.
+    child->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->close();
+    QVERIFY(!sub->isVisible());
+    sub->show();
+    child->show();
+    QVERIFY(child->isVisible());
+    QCOMPARE(childShows, 2);
+    host.close();
 }
 
 void TestForms::datePickerIsOneTabStop()

@@ -225,7 +225,9 @@ private slots:
             QCOMPARE(back->Column(c).Precision, rs->Column(c).Precision);
             QCOMPARE(back->Column(c).NumericScale, rs->Column(c).NumericScale);
             for (int p = 0; p < 3; ++p) {
-                const Variant a = rs->ValueAt(p, c), b = back->ValueAt(p, c);
+                // U+0001 cannot be written in XML: it comes back as U+FFFD.
+                const Variant a = p == 0 && c == 1 ? Variant(QString(nasty).replace(QChar(1), QChar(0xFFFD))) : rs->ValueAt(p, c);
+                const Variant b = back->ValueAt(p, c);
                 QVERIFY2(a.IsNull() == b.IsNull() && a == b && a.Type() == b.Type(),
                          qPrintable(QString("%1 row %2: %3 vs %4").arg(rs->FieldName(c)).arg(p).arg(a.ToString(), b.ToString())));
             }
@@ -236,13 +238,18 @@ private slots:
         QVERIFY(!xml.contains("]]>"));
         QVERIFY(!xml.contains('\x01'));
 
-        // XML cannot carry U+0000: it comes back as U+FFFD instead of cutting the text short.
-        auto withNul = _Recordset::Create();
-        withNul->AddColumn("VC", adVarWChar);
-        withNul->AppendRow({QString("a") + QChar(0) + "b"});
-        RecordsetPtr nulBack = ReadRowsetXml(WriteRowsetXml(*withNul));
-        QVERIFY(nulBack);
-        QCOMPARE(nulBack->ValueAt(0, 0).ToString(), QString("a") + QChar(0xFFFD) + "b");
+        // Characters XML cannot carry, raw or as references, come back as U+FFFD instead of
+        // cutting the text short or making an answer no reader takes.
+        for (const char16_t bad : {u'\0', u'\x01', u'\x1f', u'\xfffe', u'\xffff', u'\xd800', u'\xdc00'}) {
+            auto withBad = _Recordset::Create();
+            withBad->AddColumn("VC", adVarWChar);
+            withBad->AppendRow({QString("a") + QChar(bad) + "b"});
+            const QByteArray written = WriteRowsetXmlUtf8(*withBad);
+            RecordsetPtr badBack = ReadRowsetXml(written, &error);
+            QVERIFY2(badBack, qPrintable(error + "\n" + QString::fromUtf8(written)));
+            QCOMPARE(badBack->ValueAt(0, 0).ToString(), QString("a") + QChar(0xFFFD) + "b");
+            QVERIFY(!written.contains("&#"));
+        }
     }
 
     void dateAndTimeColumnsKeepWhatTheyHold_data()
@@ -277,28 +284,103 @@ private slots:
         QCOMPARE(back->CellDouble(0, 0), value);
     }
 
-    void textBytesDecodeAsQtDoes_data()
+    // Valid UTF-8 reads as Qt's decoder reads it (a leading byte order mark in a value is kept
+    // as the character it is); bytes that are no UTF-8 are refused, as XML requires.
+    void textBytesAreUtf8_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Chinese") << QByteArray("\xE9\x93\xB6\xE8\xA1\x8C");
-        QTest::newRow("outside the BMP") << QByteArray("a\xF0\x9F\x98\x80" "b");
-        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFx");
-        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
-        QTest::newRow("truncated") << QByteArray("ab\xE9\x93");
-        QTest::newRow("overlong") << QByteArray("\xC0\xAF");
-        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+        QTest::addColumn<int>("badAt"); // -1: valid
+        QTest::newRow("Chinese") << QByteArray("\xE9\x93\xB6\xE8\xA1\x8C") << -1;
+        QTest::newRow("outside the BMP") << QByteArray("a\xF0\x9F\x98\x80" "b") << -1;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFx") << -1;
+        QTest::newRow("stray continuation") << QByteArray("a\x80" "b") << 1;
+        QTest::newRow("truncated") << QByteArray("ab\xE9\x93") << 2;
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF") << 0;
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << 0;
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 0;
+        QTest::newRow("U+FFFE") << QByteArray("\xEF\xBF\xBE") << 0;
     }
-    void textBytesDecodeAsQtDoes()
+    void textBytesAreUtf8()
     {
-        // Answers are not checked for valid UTF-8: whatever arrives reads as Qt's decoder reads
-        // it, except that a leading byte order mark is kept as the character it is.
         QFETCH(QByteArray, bytes);
+        QFETCH(int, badAt);
         const QByteArray text = rowsetWith("<s:AttributeType name='VC'/>", "<z:row VC='@'/>").toUtf8().replace('@', bytes);
         QString error;
         RecordsetPtr rs = ReadRowsetXml(text, &error);
+        if (badAt >= 0) {
+            QVERIFY(!rs);
+            QVERIFY2(error.contains(bytes.startsWith("\xEF\xBF") ? "U+FFFE" : "UTF-8"), qPrintable(error));
+            QVERIFY2(error.contains(QString("第 %1 个字节").arg(text.indexOf(bytes) + badAt + 1)), qPrintable(error));
+            return;
+        }
         QVERIFY2(rs, qPrintable(error));
         QStringDecoder qt(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         QCOMPARE(rs->ValueAt(0, 0).ToString(), QString(qt.decode(bytes)));
+    }
+
+    // What XML 1.0 refuses and a lenient parser would read as something else, with the reason.
+    void refusesWhatXmlRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("reason");
+        const QString cols = "<s:AttributeType name='L_ID'><s:datatype dt:type='int'/></s:AttributeType>"
+                             "<s:AttributeType name='VC'/>";
+        auto with = [&](const char* rows) { return rowsetWith(cols, QString::fromUtf8(rows)).toUtf8(); };
+        QTest::newRow("duplicate attribute in a row") << with("<z:row L_ID='1' L_ID='2'/>") << "『L_ID』重复";
+        QTest::newRow("duplicate attribute in the schema")
+            << rowsetWith("<s:AttributeType name='A' name='B'/>", "").toUtf8() << "『name』重复";
+        QTest::newRow("duplicate namespace declaration")
+            << with("<z:row L_ID='1'/>").replace("<xml ", "<xml xmlns:q='a' xmlns:q='b' ") << "『xmlns:q』重复";
+        QTest::newRow("undeclared entity") << with("<z:row VC='&nbsp;'/>") << "未声明的实体『&nbsp;』";
+        QTest::newRow("undeclared entity in text") << with("<z:row L_ID='1'/>").replace("</xml>", "&copy;</xml>") << "『&copy;』";
+        QTest::newRow("lone ampersand") << with("<z:row VC='a & b'/>") << "“&”";
+        QTest::newRow("reference to NUL") << with("<z:row VC='a&#0;b'/>") << "U+0000";
+        QTest::newRow("reference to U+0001") << with("<z:row VC='&#x1;'/>") << "U+0001";
+        QTest::newRow("reference to a surrogate") << with("<z:row VC='&#xD800;'/>") << "U+D800";
+        QTest::newRow("raw U+0001") << with("<z:row VC='a\x01'/>") << "U+0001";
+        QTest::newRow("raw NUL") << with("<z:row VC='a@'/>").replace('@', '\0') << "U+0000";
+        QTest::newRow("less-than in a value") << with("<z:row VC='a<b'/>") << "“<”";
+        QTest::newRow("double hyphen in a comment") << with("<!-- a -- b --><z:row L_ID='1'/>") << "“--”";
+        QTest::newRow("]]> in text") << with("<z:row L_ID='1'/>").replace("</xml>", "]]></xml>") << "“]]>”";
+        QTest::newRow("document type") << QByteArray("<!DOCTYPE xml [<!ENTITY e 'x'>]>") + with("<z:row VC='&e;'/>") << "DOCTYPE";
+        QTest::newRow("second root") << with("<z:row L_ID='1'/>") + "<xml/>" << "根元素";
+        QTest::newRow("text after the root") << with("<z:row L_ID='1'/>") + "junk" << "根元素之外";
+        QTest::newRow("text before the root") << "junk" + with("<z:row L_ID='1'/>") << "根元素之外";
+        QTest::newRow("cut and doubled") << with("<z:row L_ID='1'/>") + with("<z:row L_ID='2'/>") << "不止一个根元素";
+        QTest::newRow("declared GBK") << QByteArray("<?xml version='1.0' encoding='GBK'?>") + with("<z:row VC='\xD2\xF8'/>")
+                                     << "『GBK』";
+        QTest::newRow("declared GB2312, ASCII only") << QByteArray("<?xml version=\"1.0\" encoding=\"gb2312\"?>") + with("")
+                                                     << "『gb2312』";
+    }
+    void refusesWhatXmlRefuses()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, reason);
+        QString error, viaDocument;
+        QVERIFY(!ReadRowsetXml(text, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!ReadRowsetXmlThroughDocument(text, &viaDocument));
+        QCOMPARE(viaDocument, error);
+        if (text.isValidUtf8()) {
+            QString viaString;
+            QVERIFY(!ReadRowsetXml(QString::fromUtf8(text), &viaString));
+            QVERIFY2(viaString.contains(reason), qPrintable(viaString));
+        }
+    }
+
+    // A declaration of UTF-8 reads; a text already in memory may also say UTF-16. Half of a
+    // surrogate pair in such a text is refused.
+    void declaredEncodings()
+    {
+        const QString body = rowsetWith("<s:AttributeType name='VC'/>", "<z:row VC='银行'/>");
+        QString error;
+        QVERIFY2(ReadRowsetXml(QByteArray("<?xml version='1.0' encoding='utf-8'?>") + body.toUtf8(), &error), qPrintable(error));
+        QVERIFY(!ReadRowsetXml(QByteArray("<?xml version='1.0' encoding='UTF-16'?>") + body.toUtf8(), &error));
+        RecordsetPtr rs = ReadRowsetXml("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, &error);
+        QVERIFY2(rs, qPrintable(error));
+        QCOMPARE(rs->ValueAt(0, 0).ToString(), QString("银行"));
+        QVERIFY(!ReadRowsetXml(QString(body).replace("银", QChar(0xD800)), &error));
+        QVERIFY2(error.contains("U+D800"), qPrintable(error));
     }
 
     void textAndDocumentReadingsAgree_data()

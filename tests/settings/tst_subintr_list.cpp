@@ -181,6 +181,34 @@ private slots:
         QCOMPARE(h.Loads(), loads + 1);
     }
 
+    // The operator Ctrl-clicks two rows and presses Delete: the owner answers with what is
+    // selected, the question counts them and one message goes out per row.
+    void deleteSelectedRowsByKeys()
+    {
+        ListHost h;
+        List l(true);
+        l.frame.MultiSelectAction = [&l](QObject*, Variant& selects, const QString&) {
+            QList<Variant> s{l.frame.SelectedList->Count()};
+            s.append(l.frame.SelectedList->Items());
+            selects = Variant(s);
+        };
+        l.frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&l.frame));
+        TDBGridEh* grid = l.frame.DBGridEh1;
+        auto cell = [grid](int row) { return grid->visualRect(grid->model()->index(row, 6)).center(); };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(2));
+        QCOMPARE(l.frame.SelectedList->Count(), 2);
+        h.boxes.Answer(IDOK);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(h.boxes.Count(), 1);
+        QCOMPARE(h.boxes.Last().text, QString("当前选择的记录有2条可删除，请确认是否批量删除？"));
+        QCOMPARE(h.Sent("Del_SUBINTR_Item"), QStringList({"<Params verify=\"1\" id=\"1\" ztbh=\"5\"/>",
+                                                           "<Params verify=\"1\" id=\"3\" ztbh=\"5\"/>"}));
+        l.frame.close();
+    }
+
     // Multi-selection off, or one permitted setting: the single question and one message.
     void singleQuestions_data()
     {
