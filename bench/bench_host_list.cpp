@@ -40,9 +40,9 @@ void populate(HostDatabase& db, int settings)
                 "l_jxts, l_njxts, en_nll, vc_jfkm, vc_dfkm, vc_llr, vc_fhr, d_llsj) VALUES "
                 "(5, ?, ?, ?, 'D1', '甲银行', ?, 1, 1, 360, ?, '1221.03', '6011.02', '1', '2', '2024-01-01T00:00:00Z')");
     QSqlQuery pending(db.Connection());
-    pending.prepare("INSERT INTO subintr_pending (l_id, l_xgbz, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, "
+    pending.prepare("INSERT INTO subintr_pending (l_id, l_ztbh, l_xgbz, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, "
                     "l_zhlx, l_jxts, l_njxts, en_nll, vc_jfkm, vc_dfkm, vc_llr, d_llsj) "
-                    "SELECT l_id, 3, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, l_jxts, l_njxts, "
+                    "SELECT l_id, l_ztbh, 3, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, l_jxts, l_njxts, "
                     "en_nll + 0.25, vc_jfkm, vc_dfkm, '1', d_llsj FROM subintr WHERE l_id = ?");
     const QDate first(2000, 1, 1);
     for (int i = 0; i < settings; ++i) {

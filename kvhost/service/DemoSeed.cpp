@@ -116,10 +116,10 @@ void SeedDemoData(HostDatabase& db)
              s.checker ? QVariant(QString::number(s.checker)) : QVariant(), when,
              s.checker ? QVariant(when) : QVariant()});
         if (pendingChange)
-            db.Run("INSERT INTO subintr_pending (l_id, l_xgbz, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, "
+            db.Run("INSERT INTO subintr_pending (l_id, l_ztbh, l_xgbz, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, "
                    "vc_jxlx, l_zhlx, l_jxts, l_njxts, en_nll, vc_jfkm, vc_dfkm, vc_llr, d_llsj) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 360, ?, '1221.03', '6011.02', ?, ?)",
-                   {q.lastInsertId(), s.state, QString::fromUtf8(s.begin), end, jgid, name,
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 360, ?, '1221.03', '6011.02', ?, ?)",
+                   {q.lastInsertId(), s.book, s.state, QString::fromUtf8(s.begin), end, jgid, name,
                     QString::fromUtf8(s.jxlx), s.zhlx, s.state == 3 ? s.pendingNll : s.nll,
                     QString::number(s.maker), when});
     }

@@ -161,6 +161,17 @@ DROP INDEX subintr_book;
 CREATE INDEX subintr_period ON subintr (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
 CREATE INDEX subintr_pending_period ON subintr_pending (vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
 )SQL",
+    // 4: a pending version names its book, so that the overlap check finds the pending
+    //    versions of one book by index without reading those of every other book; the book
+    //    is always the setting's own.
+    R"SQL(
+ALTER TABLE subintr_pending ADD COLUMN l_ztbh INTEGER;
+UPDATE subintr_pending SET l_ztbh = (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = subintr_pending.l_id);
+DROP INDEX subintr_pending_period;
+CREATE INDEX subintr_pending_period ON subintr_pending (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+CREATE TRIGGER subintr_pending_book BEFORE INSERT ON subintr_pending WHEN NEW.l_ztbh IS NULL OR NEW.l_ztbh <> (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = NEW.l_id) BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
+CREATE TRIGGER subintr_pending_book_kept BEFORE UPDATE OF l_ztbh ON subintr_pending BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
+)SQL",
 };
 
 // SQLite's primary result codes for a lock another connection holds.

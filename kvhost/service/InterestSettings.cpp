@@ -288,7 +288,7 @@ void InterestSettings::checkOverlap(int book, int selfId, const SettingValues& v
     const QString pending = QString(
         "SELECT s.l_id, s.l_state, COALESCE(p.d_jsrq, '%1') FROM subintr_pending p "
         "JOIN subintr s ON s.l_id = p.l_id "
-        "WHERE s.l_ztbh = ? AND p.vc_jgid = ? AND p.l_zhlx = ? AND p.vc_jxlx = ? AND p.l_xgbz = 3 "
+        "WHERE p.l_ztbh = ? AND p.vc_jgid = ? AND p.l_zhlx = ? AND p.vc_jxlx = ? AND p.l_xgbz = 3 "
         "AND s.l_state <> 5 AND s.l_id <> ? AND ").arg(QString::fromLatin1(kOpenEnd));
     const QList<QVariant> key{book, v.jgid, v.zhlx, v.jxlx, selfId};
     for (const auto& [select, table] : {std::pair{inForce, QString("s")}, std::pair{pending, QString("p")}}) {
@@ -390,9 +390,9 @@ int InterestSettings::Edit(int op, const ParamText& p)
         // Keep the version in force; the change waits beside it.
         QList<QVariant> binds{s.id, StateModified};
         binds += valueBinds(v);
-        binds += {me, now(), s.version + 1};
-        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj, l_version) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        binds += {me, now(), s.version + 1, s.book};
+        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj, l_version, l_ztbh) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(QString::fromLatin1(kValueColumns)),
                  binds);
         m_db.Run("UPDATE subintr SET l_state = ? WHERE l_id = ?", {StateModified, s.id});
@@ -437,9 +437,9 @@ int InterestSettings::Delete(int op, const ParamText& p)
             throw BusinessError("只有已复核的设置才能申请删除");
         QList<QVariant> binds{s.id, StateDeleted};
         binds += valueBinds(s.values);
-        binds += {QString::number(op), now(), s.version + 1};
-        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj, l_version) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        binds += {QString::number(op), now(), s.version + 1, s.book};
+        m_db.Run(QString("INSERT INTO subintr_pending (l_id, l_xgbz, %1, vc_llr, d_llsj, l_version, l_ztbh) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(QString::fromLatin1(kValueColumns)),
                  binds);
         m_db.Run("UPDATE subintr SET l_state = ? WHERE l_id = ?", {StateDeleted, s.id});

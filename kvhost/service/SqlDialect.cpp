@@ -140,6 +140,16 @@ DROP INDEX subintr_book;
 CREATE INDEX subintr_period ON subintr (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
 CREATE INDEX subintr_pending_period ON subintr_pending (vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
 )SQL",
+    // 4: a pending version names its book, always its setting's.
+    R"SQL(
+ALTER TABLE subintr_pending ADD COLUMN l_ztbh INTEGER;
+UPDATE subintr_pending SET l_ztbh = (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = subintr_pending.l_id);
+ALTER TABLE subintr_pending ALTER COLUMN l_ztbh SET NOT NULL;
+DROP INDEX subintr_pending_period;
+CREATE INDEX subintr_pending_period ON subintr_pending (l_ztbh, vc_jgid, l_zhlx, vc_jxlx, d_ksrq);
+CREATE FUNCTION subintr_pending_book() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'UPDATE' OR NEW.l_ztbh IS DISTINCT FROM (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = NEW.l_id) THEN RAISE EXCEPTION 'a pending version belongs to the book of its setting'; END IF; RETURN NEW; END $$;
+CREATE TRIGGER subintr_pending_book BEFORE INSERT OR UPDATE OF l_ztbh ON subintr_pending FOR EACH ROW EXECUTE FUNCTION subintr_pending_book();
+)SQL",
 };
 
 bool contains(const QString& text, const char* part) { return text.contains(QLatin1String(part), Qt::CaseInsensitive); }

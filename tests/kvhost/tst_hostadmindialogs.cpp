@@ -61,6 +61,16 @@ void commitText(const QString& text)
     QApplication::sendEvent(QApplication::focusWidget(), &event);
 }
 
+// A dialog run by ModalDriver takes the keyboard once its window is active; on a busy machine
+// that can take a moment.
+bool holdsFocus(QWidget* dialog)
+{
+    return QTest::qWaitFor([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == dialog || dialog->isAncestorOf(focus));
+    }, 5000);
+}
+
 int rowOf(QTableWidget* table, int id)
 {
     for (int r = 0; r < table->rowCount(); ++r)
@@ -96,6 +106,7 @@ void tst_HostAdminDialogs::changePasswordByKeys()
     ChangePasswordDialog d(f.Service());
     d.show();
     QVERIFY(QTest::qWaitForWindowActive(&d));
+    QVERIFY(holdsFocus(&d));
     auto* old = child<QLineEdit>(&d, "edtOldPassword");
     auto* fresh = child<QLineEdit>(&d, "edtNewPassword");
     auto* confirm = child<QLineEdit>(&d, "edtConfirm");
@@ -128,6 +139,7 @@ void tst_HostAdminDialogs::wrongOldPasswordReturnsToIt()
     ChangePasswordDialog d(f.Service());
     d.show();
     QVERIFY(QTest::qWaitForWindowActive(&d));
+    QVERIFY(holdsFocus(&d));
     TypeText("not-mine");
     PressKey(Qt::Key_Tab);
     TypeText("changed-pw-1");
@@ -213,6 +225,7 @@ void tst_HostAdminDialogs::operatorsByClicks()
 
     // A new operator: name, password twice, administrator flag, typed into the sub-dialog.
     ModalDriver add([](QWidget* dialog) {
+        QVERIFY(holdsFocus(dialog));
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>("edtName"));
         commitText("新复核员");
         PressKey(Qt::Key_Tab);
@@ -234,6 +247,7 @@ void tst_HostAdminDialogs::operatorsByClicks()
     // A reset with a weak password stays open with the reason; then a good one goes through.
     f.Service().SetCurrentUser(kAdmin);
     ModalDriver reset([](QWidget* dialog) {
+        QVERIFY(holdsFocus(dialog));
         auto* message = dialog->findChild<QLabel*>("lblMessage");
         QVERIFY(!dialog->findChild<QLineEdit*>("edtName")->isVisible());
         TypeText("weak");
@@ -265,6 +279,7 @@ void tst_HostAdminDialogs::verificationModeByKeys()
     AdministrationDialog d(f.Service());
     d.show();
     QVERIFY(QTest::qWaitForWindowActive(&d));
+    QVERIFY(holdsFocus(&d));
     auto* mode = child<QComboBox>(&d, "cbbVerifyMode");
     QCOMPARE(mode->currentData().toInt(), 2);
     mode->setFocus();
@@ -324,6 +339,7 @@ void tst_HostAdminDialogs::menuEntries()
         // 系统 → 修改密码 opens the dialog for the logged-in operator.
         ModalDriver cancel([](QWidget* dialog) {
             QVERIFY(dialog->inherits("ChangePasswordDialog"));
+            QVERIFY(holdsFocus(dialog));
             PressKey(Qt::Key_Escape);
         });
         password->trigger();

@@ -132,6 +132,7 @@ private slots:
     void storedNamesAreTheServicesOwn();
     void invisibleReadsLikeMissing();
     void listShowsWhatIsInForce();
+    void overlapCheckStaysInItsBook();
 };
 
 void tst_HostService::workflow_data()
@@ -1272,6 +1273,52 @@ void tst_HostService::listShowsWhatIsInForce()
     rs = f.List(kChecker, 5, "20250601", true);
     rs->MoveFirst();
     QCOMPARE(field(rs, "EN_NLL").ToDouble(), 3.5);
+}
+
+void tst_HostService::overlapCheckStaysInItsBook()
+{
+    // The same distributor and period pending in book 6 does not block book 5; a pending
+    // version in book 5 does, also one that only reaches into the new period from before it.
+    HostFixture f(2);
+    const Reply six = f.Call(kSupervisor, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"ztbh", "6"}, {"jgid", "D1"}}));
+    QVERIFY2(six.ok(), qPrintable(six.error));
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", six.code, 6)).ok());
+    QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(six.code, true, {{"ztbh", "6"}, {"jgid", "D1"}, {"begin", "2023-01-01"}})).ok());
+    const int five = f.AddSetting(kMaker, {{"jgid", "D1"}, {"begin", "2024-01-01"}, {"end", "2024-06-30"}});
+    QVERIFY(five > 0);
+    QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", five, 5)).ok());
+    QVERIFY(f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(five, true, {{"jgid", "D1"}, {"begin", "2024-01-01"}, {"end", "2024-12-31"}})).ok());
+    QCOMPARE(f.Service().Database().Scalar("SELECT l_ztbh FROM subintr_pending WHERE l_id = ?", {five}).toInt(), 5);
+    const Reply into = f.Call(kMaker, "Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"jgid", "D1"}, {"begin", "2024-09-01"}, {"end", "2025-03-31"}}));
+    QVERIFY2(into.error.contains(QString("与已有设置（编号 %1，修改）的期间重叠").arg(five)), qPrintable(into.error));
+    QVERIFY(f.AddSetting(kMaker, {{"jgid", "D1"}, {"begin", "2025-01-01"}}) > 0);
+    // A pending version of another book than its setting's is refused by the database itself.
+    const int other = f.AddSetting(kMaker, {{"jgid", "D2"}});
+    bool refused = false;
+    try {
+        f.Service().Database().Run("INSERT INTO subintr_pending (l_id, l_ztbh, l_xgbz, d_ksrq, vc_jgid, vc_jxlx, l_zhlx, "
+                                   "l_jxts, l_njxts, en_nll, vc_jfkm, vc_dfkm, vc_llr, d_llsj) "
+                                   "SELECT l_id, 6, 4, d_ksrq, vc_jgid, vc_jxlx, l_zhlx, 1, 360, 1, 'a', 'b', '1', 'x' "
+                                   "FROM subintr WHERE l_id = ?", {other});
+    } catch (const BusinessError& e) {
+        refused = e.Message().contains("belongs to the book of its setting");
+    }
+    QVERIFY(refused);
+    // Both look-ups of the check are index searches, not scans of the book (the plan as
+    // SQLite reports it).
+    if (f.Service().Database().Backend() != SqlBackend::Sqlite)
+        return;
+    for (const char* table : {"subintr s", "subintr_pending p"}) {
+        const QString alias = QString::fromLatin1(table).right(1);
+        QSqlQuery plan = f.Service().Database().Run(
+            QString("EXPLAIN QUERY PLAN SELECT 1 FROM %1 WHERE %2.l_ztbh = 5 AND %2.vc_jgid = 'D1' AND %2.l_zhlx = 1 "
+                    "AND %2.vc_jxlx = '1' AND %2.d_ksrq < '2024-01-01' ORDER BY %2.d_ksrq DESC LIMIT 1")
+                .arg(QString::fromLatin1(table), alias));
+        QString text;
+        while (plan.next())
+            text += plan.value(3).toString();
+        QVERIFY2(text.contains("INDEX ") && text.contains("_period") && text.contains("d_ksrq<?"), qPrintable(text));
+    }
 }
 
 KV_TEST_MAIN(tst_HostService)

@@ -169,9 +169,10 @@ private slots:
             QTest::keyClick(f.grid, Qt::Key_PageDown);
         else if (op == "scrollToBottom")
             f.grid->scrollToBottom();
-        else if (op == "reset")
+        else if (op == "reset") {
             f.ds.SetFilter("L_ID > 10");
-        else if (op == "titleSort")
+            f.ds.SetFiltered(true);
+        } else if (op == "titleSort")
             QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
         else if (op == "typedLetter")
             QTest::keyClick(f.grid, Qt::Key_M);
@@ -189,6 +190,8 @@ private slots:
                  qPrintable(QString("%1 reads for %2 visible cells").arg(f.grid->DataReads()).arg(visibleCells)));
         if (op == "typedLetter")
             QCOMPARE(f.ds.RecNo(), 1);
+        if (op == "reset")
+            QCOMPARE(f.grid->model()->rowCount(), 100000 - 10);
         if (op == "titleSort")
             QCOMPARE(f.ds.Sort(), QString("VC_NAME DESC"));
     }
@@ -243,6 +246,19 @@ private slots:
         QTest::qWait(10);
         QCOMPARE(f.ds.RecNo(), 8);
         QCOMPARE(f.grid->currentIndex().row(), 7);
+        // One that filters the rows away while they paint: the grid resets after the paint.
+        bool filtered = false;
+        f.grid->OnGetCellParams = [&](QObject*, TColumnEh*, TFont&, TColor&, TGridDrawState) {
+            if (!filtered) {
+                filtered = true;
+                f.ds.SetFilter("L_ID <= 3");
+                f.ds.SetFiltered(true);
+            }
+        };
+        f.grid->viewport()->repaint();
+        QTest::qWait(10);
+        QCOMPARE(f.grid->model()->rowCount(), 3);
+        f.grid->viewport()->repaint();
     }
 
     void keysGoThroughOnKeyDown()
@@ -294,6 +310,8 @@ private slots:
         QCOMPARE(f.grid->VisibleColumns().size(), size_t(2));
         // A reset keeps widths and hidden flags from the columns.
         f.ds.SetFilter("L_ID < 5");
+        f.ds.SetFiltered(true);
+        QCOMPARE(f.grid->model()->rowCount(), 4);
         QVERIFY(f.grid->isColumnHidden(2));
         QCOMPARE(h->sectionSize(1), 30);
         // Auto width: the flagged columns take the room the others leave.
