@@ -35,6 +35,7 @@
 #include "VerificationInbox.h"
 #include "VerifyInboxWindow.h"
 #include <QPushButton>
+#include "DemoSeed.h"
 #include "kvPubUtils.h"
 #include "kvSUBINTR.h"
 #include "kvSUBINTRList.h"
@@ -145,9 +146,10 @@ bool ClickRow(TFramSUBINTRList* list, int id, Qt::KeyboardModifiers modifiers = 
     if (pos < 0)
         return false;
     TDBGridEh* grid = list->DBGridEh1;
-    // The last column: clear of the frozen ones and of the selection box.
-    static_cast<QAbstractItemView*>(grid)->scrollTo(grid->model()->index(pos, grid->model()->columnCount() - 1));
-    const QPoint at = grid->visualRect(grid->model()->index(pos, grid->model()->columnCount() - 1)).center();
+    // A column clear of the frozen ones and of the selection box, in view without scrolling.
+    const QModelIndex cell = grid->model()->index(pos, qMin(5, grid->model()->columnCount() - 1));
+    static_cast<QAbstractItemView*>(grid)->scrollTo(cell);
+    const QPoint at = grid->visualRect(cell).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, at);
     ApplicationIdle();
     return list->ADODataSet1->RecNo() == pos + 1;
@@ -176,6 +178,7 @@ private slots:
     void bookPresetMessage();
     void dbsxCancelledReturnsFalse();
     void twoEmbeddedListsSideBySide();
+    void demoScreenshot();
 
 private:
     std::unique_ptr<SharedColours> m_colours;
@@ -648,6 +651,47 @@ void tst_EndToEnd::twoEmbeddedListsSideBySide()
     QVERIFY(embedded);
     QVERIFY(ChooseByKeys(panel->BookChoice(), "5 基金五号"));
     QCOMPARE(embedded->ADODataSet1->RecordCount(), 1);
+}
+
+// The picture of the README: the demo database as kvhost seeds it, the checker's settings
+// window on the first book, pending rows in red above the legend. Written only when asked for:
+// KV_SHOTS=docs ./tst_endtoend demoScreenshot
+void tst_EndToEnd::demoScreenshot()
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS");
+    if (dir.isEmpty())
+        QSKIP("KV_SHOTS names no folder for the picture");
+    QTemporaryDir data;
+    HostService service(data.filePath("demo.sqlite"));
+    QVERIFY(service.LogIn(2, DemoPassword()));
+    ServiceMonitor monitor(service);
+    RegisterHostServices(&monitor);
+    {
+        HostMainWindow window(service, *m_plugin);
+        window.resize(1180, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+        auto* set = qobject_cast<TFrmSUBINTRSet*>(window.ActiveMDIChild());
+        QVERIFY(set);
+        QVERIFY(ChooseByKeys(set->cbztbh, "示范管理账套一"));
+        TFramSUBINTRList* list = Session::List(set);
+        QVERIFY(list->ADODataSet1->RecordCount() > 0);
+        // The first pending change somebody else made, selected as the checker would.
+        const RecordsetPtr rs = list->ADODataSet1->Recordset();
+        for (int pos = 0; pos < rs->RecordCount(); ++pos)
+            if (const int state = rs->ValueAt(pos, rs->FieldIndex("state")).ToInt(); state >= 2 && state <= 4 &&
+                rs->ValueAt(pos, rs->FieldIndex("VC_LLR")).ToString() != "2") {
+                QVERIFY(ClickRow(list, rs->ValueAt(pos, rs->FieldIndex("L_ID")).ToInt()));
+                break;
+            }
+        ApplicationIdle();
+        QVERIFY(set->btnVerify->Enabled());
+        QVERIFY(window.grab().save(QDir(dir).filePath("settings-window.png")));
+        window.MdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    RegisterHostServices(nullptr);
 }
 
 KV_TEST_MAIN(tst_EndToEnd)
