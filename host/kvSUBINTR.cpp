@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "kvPubUtils.h"
+#include "kvSUBINTRList_Edit.h"
+#include "kvSUBINTRSet.h"
 
 namespace {
 
@@ -24,3 +26,25 @@ struct LibraryLifetime {
 const LibraryLifetime g_lifetime;
 
 } // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) QWidget* Show_SUBINTR(const QString& /*AParam*/, int /*AValue*/, int* AResult)
+{
+    if (AResult)
+        *AResult = 0;
+    // The host decides when to show, close and free the window.
+    return new TFrmSUBINTRSet(nullptr);
+}
+
+__attribute__((visibility("default"))) QWidget* SHOW_SUBINTRSZ(QWidget* AOwner, int AValue, TGetParamsCode ACode, void* AData)
+{
+    return CreateSUBINTRListFrame(AOwner, AValue, ACode, AData);
+}
+
+__attribute__((visibility("default"))) bool dbsx(int /*AReserved1*/, Variant AKey, int /*AReserved2*/, int /*AReserved3*/)
+{
+    return VerifySetting(AKey);
+}
+
+}

@@ -647,18 +647,24 @@ void TBaseListFrame::PruneSelection()
 
 void TBaseListFrame::AppendRange(TADODataSet* ds, int from, int to)
 {
-    // Reads the records without moving the grid's cursor.
+    // Reads the records without moving the grid's cursor, then adds the allowed ones at once.
     const KeyReader reader(ds, FKeyFields, m_keysFromRecordset && ds->Recordset());
     to = std::min(to, ds->RecordCount() - 1);
-    for (int pos = std::max(from, 0); pos <= to; ++pos) {
+    from = std::max(from, 0);
+    if (to < from)
+        return;
+    std::vector<Variant> ids;
+    ids.reserve(size_t(to - from + 1));
+    for (int pos = from; pos <= to; ++pos) {
         Variant id;
         {
             TActiveRecordScope scope(*ds, pos + 1);
             id = reader.Read();
         }
-        if (CanSelect(id) && SelectedList->IndexOf(id) < 0)
-            SelectedList->Add(id);
+        if (CanSelect(id))
+            ids.push_back(std::move(id));
     }
+    SelectedList->AddAllIfAbsent(ids);
 }
 
 void TBaseListFrame::SelectAllOrNone()
@@ -1217,15 +1223,6 @@ bool KeyListed(const QString& keys, const QString& fieldText)
     return false;
 }
 
-struct FindCondition {
-    TField* field = nullptr;
-    bool pickList = false;
-    bool date = false;
-    QString value;
-    QString code;
-    QString keys; // pick-list columns: the keys whose texts pass
-};
-
 } // namespace
 
 void TBaseListFrame::acFindExecute(QObject*)
@@ -1280,34 +1277,41 @@ void TBaseListFrame::acFindExecute(QObject*)
         return;
 
     // The conditions, read once: each row names an entry, a comparison and a value.
-    std::vector<FindCondition> conditions;
+    std::vector<TFindCondition> conditions;
     for (int k = 1; k <= dialog->ConditionCount; ++k) {
         const int entry = FindComponentAs<TkvComboBoxValue>(dialog.get(), QStringLiteral("zd%1").arg(k))->ItemIndex();
         if (entry < 0 || entry >= m_findColumns.size())
             continue;
         TColumnEh* column = columns->Items(m_findColumns.at(entry));
-        FindCondition c;
-        c.field = ds->FieldByName(column->FieldName());
-        c.code = FindComponentAs<TkvComboBoxValue>(dialog.get(), QStringLiteral("tj%1").arg(k))->Value();
+        TFindCondition c;
+        c.Field = ds->FieldByName(column->FieldName());
+        c.Code = FindComponentAs<TkvComboBoxValue>(dialog.get(), QStringLiteral("tj%1").arg(k))->Value();
         const QString type = types.at(entry);
         const QString editText = FindComponentAs<TEdit>(dialog.get(), QStringLiteral("Edit%1").arg(k))->text();
-        c.pickList = column->PickList()->Count() > 0;
-        if (c.pickList) {
-            c.value = editText;
-            c.keys = MatchPickListKeys(column, c.value, c.code);
+        c.PickList = column->PickList()->Count() > 0;
+        if (c.PickList) {
+            c.Value = editText;
+            c.Keys = MatchPickListKeys(column, c.Value, c.Code);
         } else if (type == QLatin1String("number")) {
             // The number the operator entered, written plainly (no grouping, no padding).
-            c.value = FloatToStr(FindComponentAs<TCurrencyEdit>(dialog.get(), QStringLiteral("cEdit%1").arg(k))->Value());
+            c.Value = FloatToStr(FindComponentAs<TCurrencyEdit>(dialog.get(), QStringLiteral("cEdit%1").arg(k))->Value());
         } else if (type == QLatin1String("date")) {
             auto* picker = FindComponentAs<TkvfDateTimePicker>(dialog.get(), QStringLiteral("dEdit%1").arg(k));
-            c.value = picker->Checked() ? DateToStr(picker->Date()) : QString();
-            c.value.remove(u'-');
-            c.date = true;
+            c.Value = picker->Checked() ? DateToStr(picker->Date()) : QString();
+            c.Value.remove(u'-');
+            c.Date = true;
         } else {
-            c.value = editText;
+            c.Value = editText;
         }
         conditions.push_back(std::move(c));
     }
+    ApplyFindConditions(ds, conditions);
+}
+
+void TBaseListFrame::ApplyFindConditions(TADODataSet* ds, const std::vector<TFindCondition>& conditions)
+{
+    if (!ds || !ds->Active())
+        return;
 
     // Examine every record once, from the last to the first, then remove the failing ones
     // in one step (the grid repaints once, when the controls come back).
@@ -1318,9 +1322,9 @@ void TBaseListFrame::acFindExecute(QObject*)
     for (int pos = count - 1; pos >= 0; --pos) {
         TActiveRecordScope scope(*ds, pos + 1);
         bool pass = true;
-        for (const FindCondition& c : conditions) {
-            const QString text = c.field->AsString();
-            pass = c.pickList ? KeyListed(c.keys, text) : MatchCondition(c.value, text, c.date, c.code);
+        for (const TFindCondition& c : conditions) {
+            const QString text = c.Field->AsString();
+            pass = c.PickList ? KeyListed(c.Keys, text) : MatchCondition(c.Value, text, c.Date, c.Code);
             if (!pass)
                 break;
         }

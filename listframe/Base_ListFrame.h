@@ -35,6 +35,18 @@
 
 class TSelectForm;
 
+// One condition of the find command: the field it tests, and either the comparison with its
+// value (dates compared by their digits) or, for a pick-list column, the keys whose display
+// texts pass it ("0;1;").
+struct TFindCondition {
+    TField* Field = nullptr;
+    bool PickList = false;
+    bool Date = false;
+    QString Value;
+    QString Code;
+    QString Keys;
+};
+
 enum TVerifyMode { vmUndo, vmUnVerify };
 using TVerifyModes = TEnumSet<TVerifyMode>;
 
@@ -169,6 +181,10 @@ public:
     static QString MatchPickListKeys(const TColumnEh* column, const QString& value, const QString& code);
     // Runs the find command: the conditions dialog, then removal of the records that fail.
     void acFindExecute(QObject* sender);
+    // The filtering step: removes from the data set every record that fails one of the
+    // conditions (all must pass), in one step, and stands on the first record. The wait window
+    // shows meanwhile and closes on every way out; the controls come back the same way.
+    static void ApplyFindConditions(TADODataSet* ds, const std::vector<TFindCondition>& conditions);
     // The dialog the find command has open (tests), else nullptr.
     TSelectForm* FindDialog() const { return m_findDialog; }
 

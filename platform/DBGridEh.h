@@ -22,10 +22,8 @@
 
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
-class QMenu;
 class TPopupMenu; // platform/Menus.h
 class TDBGridEh;
 class TColumnEh;

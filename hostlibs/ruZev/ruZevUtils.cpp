@@ -102,16 +102,192 @@ int VarCompareValue(const Variant& a, const Variant& b)
 
 int TVariantList::Add(const Variant& v)
 {
+    const int slot = append(v, v.Hash());
+    tableInsert(slot);
+    return m_count++;
+}
+
+bool TVariantList::AddIfAbsent(const Variant& v)
+{
+    const size_t hash = v.Hash();
+    if ((m_used + 1) * 2 > m_table.size())
+        tableGrow(size_t(m_count) + 1);
+    // One probe finds an equal value or the place for the new one.
+    const size_t mask = m_table.size() - 1;
+    const quint32 tag = quint32(hash >> 32);
+    size_t free = m_table.size();
+    size_t i = hash & mask;
+    for (; m_table[i].slot != 0; i = (i + 1) & mask) {
+        const Entry& e = m_table[i];
+        if (e.slot < 0) {
+            if (free == m_table.size())
+                free = i;
+            continue;
+        }
+        if (e.tag == tag && m_hashes[size_t(e.slot - 1)] == hash && m_slots[size_t(e.slot - 1)] == v)
+            return false;
+    }
+    if (free == m_table.size()) {
+        free = i;
+        ++m_used;
+    }
+    const int slot = append(v, hash);
+    m_table[free] = {slot + 1, tag};
+    ++m_count;
+    return true;
+}
+
+void TVariantList::AddAllIfAbsent(const std::vector<Variant>& values)
+{
+    if (!m_slots.empty()) {
+        Reserve(m_count + int(values.size()));
+        for (const Variant& v : values)
+            AddIfAbsent(v);
+        return;
+    }
+    const size_t n = values.size();
+    if (n == 0)
+        return;
+    m_slots = values;
+    m_alive.assign(n, 1);
+    m_hashes.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_hashes[i] = m_slots[i].Hash();
+    size_t capacity = 16;
+    while (capacity < n * 2 + 2)
+        capacity *= 2;
+    m_table.assign(capacity, Entry());
+    m_used = 0;
+    const size_t mask = capacity - 1;
+    // Insert in the order of the table positions (a counting sort on their top bits), so the
+    // table fills from front to back instead of at random.
+    int shift = 0;
+    while ((capacity >> shift) > 4096)
+        ++shift;
+    std::vector<int> start((capacity >> shift) + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++start[((m_hashes[i] & mask) >> shift) + 1];
+    for (size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[size_t(start[(m_hashes[i] & mask) >> shift]++)] = int(i);
+    bool duplicates = false;
+    for (int slot : order) {
+        const size_t hash = m_hashes[size_t(slot)];
+        const quint32 tag = quint32(hash >> 32);
+        size_t i = hash & mask;
+        bool placed = true;
+        for (; m_table[i].slot != 0; i = (i + 1) & mask) {
+            Entry& e = m_table[i];
+            const int other = e.slot - 1;
+            if (e.tag == tag && m_hashes[size_t(other)] == hash && m_slots[size_t(other)] == m_slots[size_t(slot)]) {
+                // Equal values: the first in the given order stays.
+                const int dropped = std::max(other, slot);
+                e.slot = std::min(other, slot) + 1;
+                m_alive[size_t(dropped)] = 0;
+                duplicates = true;
+                placed = false;
+                break;
+            }
+        }
+        if (placed) {
+            m_table[i] = {slot + 1, tag};
+            ++m_used;
+        }
+    }
+    m_count = int(n);
+    if (duplicates) {
+        for (size_t i = 0; i < n; ++i)
+            if (!m_alive[i]) {
+                m_slots[i] = Variant();
+                --m_count;
+            }
+    }
+    rebuildBits();
+}
+
+void TVariantList::rebuildBits()
+{
+    // The Fenwick tree of the live flags, built in one pass.
+    const size_t n = m_alive.size();
+    m_bit.assign(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        m_bit[i] += m_alive[i];
+    for (size_t k = 1; k <= n; ++k) {
+        const size_t parent = k + (k & (~k + 1));
+        if (parent <= n)
+            m_bit[parent - 1] += m_bit[k - 1];
+    }
+}
+
+int TVariantList::append(const Variant& v, size_t hash)
+{
     const int slot = int(m_slots.size());
     m_slots.push_back(v);
     m_alive.push_back(1);
+    m_hashes.push_back(hash);
     // The new Fenwick node k covers (k - lowbit(k), k]: itself plus the live items before it
-    // in that range.
+    // in that range (all of them while nothing was deleted).
     const int k = slot + 1;
     const int low = k & -k;
-    m_bit.push_back(1 + indexOf(slot) - indexOf(k - low));
-    m_where[v].append(slot);
-    return m_count++;
+    m_bit.push_back(m_count == slot ? low : 1 + indexOf(slot) - indexOf(k - low));
+    return slot;
+}
+
+void TVariantList::tableGrow(size_t live)
+{
+    size_t capacity = 16;
+    while (capacity < live * 2 + 2)
+        capacity *= 2;
+    m_table.assign(capacity, Entry());
+    m_used = 0;
+    const size_t mask = capacity - 1;
+    for (size_t slot = 0; slot < m_slots.size(); ++slot) {
+        if (!m_alive[slot])
+            continue;
+        size_t i = m_hashes[slot] & mask;
+        while (m_table[i].slot != 0)
+            i = (i + 1) & mask;
+        m_table[i] = {int(slot) + 1, quint32(m_hashes[slot] >> 32)};
+        ++m_used;
+    }
+}
+
+void TVariantList::tableInsert(int slot)
+{
+    // At most half full, deleted entries counted.
+    if ((m_used + 1) * 2 > m_table.size()) {
+        tableGrow(size_t(m_count) + 1);
+        // tableGrow placed every live slot, this one included.
+        return;
+    }
+    const size_t mask = m_table.size() - 1;
+    const size_t hash = m_hashes[size_t(slot)];
+    size_t i = hash & mask;
+    while (m_table[i].slot > 0)
+        i = (i + 1) & mask;
+    if (m_table[i].slot == 0)
+        ++m_used;
+    m_table[i] = {slot + 1, quint32(hash >> 32)};
+}
+
+int TVariantList::firstSlotOf(const Variant& v, size_t hash) const
+{
+    if (m_table.empty())
+        return -1;
+    const size_t mask = m_table.size() - 1;
+    const quint32 tag = quint32(hash >> 32);
+    int best = -1;
+    for (size_t i = hash & mask; m_table[i].slot != 0; i = (i + 1) & mask) {
+        const Entry& e = m_table[i];
+        if (e.slot < 0 || e.tag != tag)
+            continue;
+        const int slot = e.slot - 1;
+        if (m_hashes[size_t(slot)] == hash && (best < 0 || slot < best) && m_slots[size_t(slot)] == v)
+            best = slot;
+    }
+    return best;
 }
 
 int TVariantList::indexOf(int slot) const
@@ -155,10 +331,8 @@ const Variant& TVariantList::Get(int index) const
 
 int TVariantList::IndexOf(const Variant& v) const
 {
-    const auto it = m_where.constFind(v);
-    if (it == m_where.constEnd() || it->isEmpty())
-        return -1;
-    return indexOf(it->first());
+    const int slot = firstSlotOf(v, v.Hash());
+    return slot < 0 ? -1 : indexOf(slot);
 }
 
 void TVariantList::Delete(int index)
@@ -166,12 +340,12 @@ void TVariantList::Delete(int index)
     if (index < 0 || index >= m_count)
         throw std::out_of_range("TVariantList index out of bounds");
     const int slot = slotOf(index);
-    const auto it = m_where.find(m_slots[size_t(slot)]);
-    if (it != m_where.end()) {
-        it->removeOne(slot);
-        if (it->isEmpty())
-            m_where.erase(it);
-    }
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = m_hashes[size_t(slot)] & mask; m_table[i].slot != 0; i = (i + 1) & mask)
+        if (m_table[i].slot == slot + 1) {
+            m_table[i].slot = -1;
+            break;
+        }
     m_alive[size_t(slot)] = 0;
     m_slots[size_t(slot)] = Variant();
     bitAdd(slot, -1);
@@ -194,12 +368,26 @@ void TVariantList::compact()
         Add(v);
 }
 
+void TVariantList::Reserve(int count)
+{
+    if (count <= int(m_slots.size()))
+        return;
+    m_slots.reserve(size_t(count));
+    m_alive.reserve(size_t(count));
+    m_bit.reserve(size_t(count));
+    m_hashes.reserve(size_t(count));
+    if (size_t(count) * 2 + 2 > m_table.size())
+        tableGrow(size_t(count));
+}
+
 void TVariantList::Clear()
 {
     m_slots.clear();
     m_alive.clear();
     m_bit.clear();
-    m_where.clear();
+    m_hashes.clear();
+    m_table.clear();
+    m_used = 0;
     m_count = 0;
 }
 

@@ -43,10 +43,17 @@ int VarCompareValue(const Variant& a, const Variant& b);
 class TVariantList {
 public:
     int Add(const Variant& v);           // the new item's index
+    // Adds the value unless an equal one is in the list (one look-up); true when it added.
+    bool AddIfAbsent(const Variant& v);
+    // Adds each value that is not yet in the list, in order (a select-all of many rows); an
+    // empty list takes them in one pass that builds its look-up table in table order.
+    void AddAllIfAbsent(const std::vector<Variant>& values);
     const Variant& Get(int index) const; // throws std::out_of_range
     int IndexOf(const Variant& v) const; // first index of an equal value, -1 when absent
     void Delete(int index);              // throws std::out_of_range
     void Clear();
+    // Room for this many items in all, so that a long run of Add does not regrow the list.
+    void Reserve(int count);
     int Count() const { return m_count; }
     QList<Variant> Items() const;        // a copy, in order
 
@@ -55,11 +62,24 @@ private:
     int indexOf(int slot) const;   // live items before the slot
     void bitAdd(int slot, int delta);
     void compact();
+    int append(const Variant& v, size_t hash);
+    void tableInsert(int slot);
+    void tableGrow(size_t live);
+    void rebuildBits();
+    int firstSlotOf(const Variant& v, size_t hash) const; // lowest live slot, -1 when none
 
     std::vector<Variant> m_slots;
     std::vector<char> m_alive;
     std::vector<int> m_bit;              // Fenwick tree of live flags, 1-based
-    QHash<Variant, QList<int>> m_where;  // value -> its live slots, ascending
+    std::vector<size_t> m_hashes;        // each slot's hash, so probes seldom touch a value
+    // Open addressing over the live slots: slot + 1 (0 empty, -1 a deleted entry) beside the
+    // slot's hash bits, so a probe reads one flat table and compares values only on a match.
+    struct Entry {
+        int slot = 0;
+        quint32 tag = 0;
+    };
+    std::vector<Entry> m_table;
+    size_t m_used = 0;                   // entries that are not empty (live or deleted)
     int m_count = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QVBoxLayout>
 
+#include "ActnList.h"
 #include "HostService.h"
 #include "HostSettings.h"
 #include "InterestSettings.h"
@@ -95,10 +96,11 @@ void HostListPanel::Reload()
 {
     if (!m_frame)
         return;
-    // The list reloads itself through its refresh; a list without one is made anew.
-    if (m_frame->metaObject()->indexOfMethod("RefreshList()") >= 0 &&
-        QMetaObject::invokeMethod(m_frame, "RefreshList"))
+    // The list reloads itself through its refresh command; a list without one is made anew.
+    if (auto* refresh = m_frame->findChild<TAction*>("acRefresh")) {
+        refresh->Execute();
         return;
+    }
     delete m_frame;
     m_frame = m_create ? m_create(m_listHost, 0, &HostListPanel::getParams, this) : nullptr;
     if (m_frame)

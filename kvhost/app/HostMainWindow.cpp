@@ -236,12 +236,24 @@ void HostMainWindow::fail(const QString& caption, const QString& message)
     kvMsgBox(message, caption, MB_ICONWARNING);
 }
 
+void HostMainWindow::sizeChild(QMdiSubWindow* sub, const QSize& designed)
+{
+    // The module's own size (plus the child window's frame), within the area.
+    const QSize frame = sub->size() - sub->widget()->size();
+    const QSize area = mdiArea->viewport()->size();
+    sub->resize(qMin(area.width(), designed.width() + qMax(0, frame.width())),
+                qMin(area.height(), designed.height() + qMax(0, frame.height())));
+    sub->move(0, 0);
+}
+
 QMdiSubWindow* HostMainWindow::addChild(QWidget* widget)
 {
+    const QSize designed = widget->size();
     QMdiSubWindow* sub = mdiArea->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     connect(sub, &QObject::destroyed, this, [this] { updateWindowMenu(); });
     widget->show();
+    sizeChild(sub, designed);
     mdiArea->setActiveSubWindow(sub);
     updateWindowMenu();
     return sub;
@@ -282,10 +294,11 @@ bool HostMainWindow::OpenSettingsWindow()
         return false;
     }
     // The window belongs to the application object; the MDI child takes it over for its life.
+    const QSize designed = window->size();
     QMdiSubWindow* sub = addChild(window);
     sub->setProperty(kSettingsWindowKey, true);
-    sub->resize(qMin(mdiArea->viewport()->width(), window->width() + 16),
-                qMin(mdiArea->viewport()->height(), window->height() + 40));
+    sub->setWindowTitle("TA申购款计息设置");
+    sizeChild(sub, designed);
     return true;
 }
 

@@ -45,6 +45,7 @@ protected:
 
 private:
     QMdiSubWindow* addChild(QWidget* widget);
+    void sizeChild(QMdiSubWindow* sub, const QSize& designed);
     QMdiSubWindow* findChildWindow(const char* objectName) const;
     void fail(const QString& caption, const QString& message);
     void updateWindowMenu();

@@ -28,6 +28,7 @@ LoginDialog::LoginDialog(HostService& service, QWidget* parent) : QDialog(parent
     lblMessage = new QLabel(this);
     lblMessage->setObjectName("lblMessage");
     lblMessage->setStyleSheet("color: #c00000");
+    lblMessage->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText("登录");
     buttons->button(QDialogButtonBox::Cancel)->setText("取消");
@@ -60,8 +61,14 @@ void LoginDialog::tryLogIn()
         accept();
         return;
     }
-    // After repeated failures the service says how long the next try waits.
-    lblMessage->setText(why.contains("秒后再试") ? why : QString("密码错误，请重新输入"));
+    // After repeated failures the service says how long the next try waits; a database that
+    // cannot be reached is named as such, so that nobody retypes a right password.
+    if (m_service.LastFailure() == HostService::Failure::Database) {
+        lblMessage->setText(why);
+        lblMessage->setMinimumWidth(420);
+        adjustSize();
+    } else
+        lblMessage->setText(why.contains("秒后再试") ? why : QString("密码错误，请重新输入"));
     edtPassword->selectAll();
     edtPassword->setFocus();
 }

@@ -259,6 +259,10 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
         // shell's history.
         QString why;
         if (!service.LogIn(options.user, qEnvironmentVariable(kPasswordVariable), &why, "命令行")) {
+            if (service.LastFailure() == HostService::Failure::Database) {
+                err << why << '\n';
+                return ExitDatabase;
+            }
             err << QString("操作员 %1 不存在、已停用或密码不正确（密码由环境变量 %2 给出）")
                        .arg(options.user)
                        .arg(QString::fromLatin1(kPasswordVariable));

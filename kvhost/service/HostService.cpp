@@ -96,9 +96,14 @@ HostService::~HostService() = default;
 bool HostService::LogIn(int operatorId, const QString& password, QString* why, const QString& how)
 {
     LogInOutcome outcome;
+    m_lastFailure = Failure::None;
     try {
         // Two hosts logging the same operator in at once: the later one runs again.
         outcome = SqlDialect::RetryOnConflict([&] { return m_operators->LogIn(operatorId, password, how); });
+    } catch (const DatabaseError& e) {
+        // Not the operator's mistake: he is told what failed, not that his password was wrong.
+        outcome.message = e.Message();
+        m_lastFailure = Failure::Database;
     } catch (const BusinessError& e) {
         outcome.message = e.Message();
     }

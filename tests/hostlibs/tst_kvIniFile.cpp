@@ -81,6 +81,9 @@ private slots:
         QByteArray bytes = "[LastSelect]\nBook=";
         bytes += QByteArray(gbk.encode(QStringLiteral("基金账套")));
         bytes += "\n";
+        // A file that is neither UTF-8 nor GB18030 first: it must not spoil the next reading.
+        WriteFile(path("neither.ini"), "[LastSelect]\nBook=\xff\x81");
+        QCOMPARE(TkvIniFile(path("neither.ini")).ReadSections(), QStringList({"LastSelect"}));
         WriteFile(path("gbk.ini"), bytes);
         QCOMPARE(TkvIniFile(path("gbk.ini")).ReadString("LastSelect", "Book", ""), QString("基金账套"));
     }

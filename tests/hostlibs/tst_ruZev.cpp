@@ -289,6 +289,52 @@ private slots:
         QCOMPARE(list.IndexOf(1), 0);
     }
 
+    // Adding only what is absent, one at a time or a batch at once (the list's one-pass fill
+    // when it is empty), keeps the first of equal values and stays in step with a plain list.
+    void variantListAddIfAbsent()
+    {
+        QRandomGenerator rng(777);
+        for (int round = 0; round < 60; ++round) {
+            TVariantList list;
+            QList<Variant> plain;
+            auto addAbsent = [&](const Variant& v) {
+                if (!plain.contains(v))
+                    plain.append(v);
+            };
+            for (int step = 0; step < 6; ++step) {
+                const int op = rng.bounded(4);
+                if (op == 0 || (op == 1 && step == 0)) {
+                    std::vector<Variant> batch;
+                    for (int i = rng.bounded(300); i > 0; --i)
+                        batch.push_back(VarArrayOf({int(rng.bounded(200)), 5}));
+                    list.AddAllIfAbsent(batch);
+                    for (const Variant& v : batch)
+                        addAbsent(v);
+                } else if (op == 1) {
+                    const Variant v = VarArrayOf({int(rng.bounded(200)), 5});
+                    QCOMPARE(list.AddIfAbsent(v), !plain.contains(v));
+                    addAbsent(v);
+                } else if (op == 2) {
+                    const Variant v = VarArrayOf({int(rng.bounded(200)), 5});
+                    list.Add(v);
+                    plain.append(v);
+                } else if (!plain.isEmpty()) {
+                    for (int i = rng.bounded(40); i > 0 && !plain.isEmpty(); --i) {
+                        const int at = rng.bounded(int(plain.size()));
+                        list.Delete(at);
+                        plain.removeAt(at);
+                    }
+                }
+                QCOMPARE(list.Count(), int(plain.size()));
+                QCOMPARE(list.Items(), plain);
+                for (int k = 0; k < 200; k += 3) {
+                    const Variant key = VarArrayOf({k, 5});
+                    QCOMPARE(list.IndexOf(key), int(plain.indexOf(key)));
+                }
+            }
+        }
+    }
+
     void listSortIsStable()
     {
         struct Item { int key; int order; };

@@ -2,6 +2,8 @@
 // refusals when a server cannot be used, the same answers as on SQLite byte for byte, racing
 // kvhost processes on one server, and a connection killed inside a message. The naming cases
 // run in every test run; the server cases in the PostgreSQL run (label postgresql).
+#include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
 #include <QProcess>
 #include <QSettings>
@@ -22,6 +24,7 @@
 #include "HostCommandLine.h"
 #include "HostFixture.h"
 #include "InterestSettings.h"
+#include "LoginDialog.h"
 #include "ParamText.h"
 #include "SqlDialect.h"
 #include "TestDatabase.h"
@@ -127,6 +130,7 @@ private slots:
 
     void unusableServers_data();
     void unusableServers();
+    void logInNamesADatabaseFailure();
     void sameSchemaAsSqlite();
     void sameAnswersAsSqlite();
     void historyRefusesChangesOnServer();
@@ -300,6 +304,35 @@ void tst_HostPostgres::unusableServers()
         QString error;
         QVERIFY2(TestDatabase::AdminExec(db.Name(), "DO $$ BEGIN IF to_regclass('subintr') IS NOT NULL THEN RAISE EXCEPTION 'changed'; END IF; END $$", &error), qPrintable(error));
     }
+}
+
+void tst_HostPostgres::logInNamesADatabaseFailure()
+{
+    // On either database: when the operators cannot be read, neither the command line nor the
+    // log-in dialog says that the password was wrong.
+    HostFixture f(2);
+    qputenv(kPasswordVariable, "secret-1");
+    QCOMPARE(call({"--db", f.DatabasePath(), "--user", "1", "--call", "Get_TAXss_List"}).status, int(ExitOk));
+    LoginDialog dialog(f.Service());
+    dialog.SelectOperator(1);
+    f.Service().Database().Run("ALTER TABLE operators RENAME TO operators_moved");
+    const CallResult r = call({"--db", f.DatabasePath(), "--user", "1", "--call", "Get_TAXss_List"});
+    QCOMPARE(r.status, int(ExitDatabase));
+    QVERIFY2(r.err.contains("数据库操作失败") && !r.err.contains("密码不正确"), qPrintable(r.err));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* password = dialog.findChild<QLineEdit*>("edtPassword");
+    QVERIFY(password);
+    password->setFocus();
+    QTest::keyClicks(password, "secret-1");
+    QTest::keyClick(password, Qt::Key_Return);
+    auto* message = dialog.findChild<QLabel*>("lblMessage");
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(message->text().contains("数据库操作失败") && !message->text().contains("密码错误"), qPrintable(message->text()));
+    f.Service().Database().Run("ALTER TABLE operators_moved RENAME TO operators");
+    QTest::keyClick(password, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void tst_HostPostgres::sameSchemaAsSqlite()

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "DatabaseAddress.h"
 #include "HostDatabase.h"
@@ -21,7 +22,13 @@ QAtomicInteger<int> g_admin;
 
 QString stateFile(const char* name)
 {
-    return QDir(qEnvironmentVariable("KVHOST_TEST_PG_STATE")).filePath(QString::fromLatin1(name));
+    // ctest's fixture keeps its server under a folder named by ctest's process id (the parent
+    // of every test), so that two runs in one build folder do not share one.
+    QDir dir(qEnvironmentVariable("KVHOST_TEST_PG_STATE"));
+    const QString perRun = QString::number(getppid());
+    if (dir.exists(perRun + "/url"))
+        dir.cd(perRun);
+    return dir.filePath(QString::fromLatin1(name));
 }
 
 // The server's URL as the fixture wrote it, with libpq pointed at its password file. A run that
