@@ -630,6 +630,17 @@ void TBaseListFrame::PruneSelection()
         return;
     }
     TDisabledControlsScope disabled(ds);
+    // The look-ups move the cursor; it goes back to its record afterwards.
+    const int recNo = ds->RecNo();
+    struct Back {
+        TADODataSet* ds;
+        int recNo;
+        ~Back()
+        {
+            if (recNo > 0 && ds->Active() && !ds->IsEmpty())
+                ds->SetRecNo(recNo);
+        }
+    } back{ds, recNo};
     for (int i = SelectedList->Count() - 1; i >= 0; --i) {
         const Variant id = SelectedList->Get(i);
         bool keep = false;

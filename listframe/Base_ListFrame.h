@@ -193,6 +193,7 @@ public:
     static TMenuItem* FindMenuItem(TPopupMenu* menu, const QString& path, bool create, const TNotifyEvent& onClick);
     // Brought to the front: takes the focus and gives this frame's short-cuts precedence on its form.
     virtual void SetZOrder(bool topMost);
+    void BringToFront() { SetZOrder(true); }
 
     // --- handlers of the form description ---
     void GridListDblClick(QObject* sender);

@@ -518,6 +518,10 @@ void TestBaseListFrame::selectionPrunedAfterRefresh()
     o.frame->OnCanSelect = [](const Variant& id, bool& can) { can = ListOwner::id(id) != 5; };
     o.frame->RefreshList();
     QCOMPARE(o.selected(), QList<int>({1, 2, 4, 6}));
+    // Pruning on its own leaves the cursor where it was.
+    o.data()->SetRecNo(3);
+    o.frame->PruneSelection();
+    QCOMPARE(o.data()->RecNo(), 3);
 }
 
 QTEST_MAIN(TestBaseListFrame)
