@@ -605,6 +605,12 @@ void tst_EndToEnd::bookPresetMessage()
     QVERIFY(!set->tvYwlb->SetSelected(folder));
     QVERIFY(!set->tvYwlb->Collapse(folder));
     QVERIFY(folder->isExpanded());
+
+    // 关闭 closes the window and its place in the host.
+    QPointer<TFrmSUBINTRSet> closing = set;
+    Click(set->btnClose);
+    QTRY_VERIFY(s.window->MdiArea()->subWindowList().isEmpty());
+    QTRY_VERIFY(!closing);
 }
 
 void tst_EndToEnd::dbsxCancelledReturnsFalse()
@@ -674,8 +680,11 @@ void tst_EndToEnd::twoEmbeddedListsSideBySide()
     QVERIFY(panel);
     auto* embedded = qobject_cast<TFramSUBINTRList*>(panel->ListFrame());
     QVERIFY(embedded);
+    QVERIFY(embedded->VerifyEnabled()); // mode 2: the state columns are shown
     QVERIFY(ChooseByKeys(panel->BookChoice(), "5 基金五号"));
+    QCOMPARE(panel->ListFrame(), embedded); // refreshed, not made anew
     QCOMPARE(embedded->ADODataSet1->RecordCount(), 1);
+    QCOMPARE(embedded->ADODataSet1->FieldByName("state")->Value().ToInt(), int(StateAdded));
 }
 
 // The picture of the README: the demo database as kvhost seeds it, the checker's settings
