@@ -180,6 +180,11 @@ void TFrmSUBINTRSet::ApplyVerifyLayout()
     const bool on = IsVerifyEnabled();
     btnVerify->SetVisible(on);
     btnUndo->SetVisible(on);
+    // Hidden without verification, and never linked to an action then: disabled as well.
+    if (!on) {
+        btnVerify->SetEnabled(false);
+        btnUndo->SetEnabled(false);
+    }
     tbHint->setVisible(on);
     Label12->setVisible(on && FVerifyParam == 2);
     RealignControls(this);
