@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <utility>
 
 #include "ActnList.h"
 #include "Base_ListFrame.h"
@@ -200,6 +201,10 @@ void TFrmSUBINTRSet::FormShow(QObject* /*sender*/)
 
 void TFrmSUBINTRSet::BuildTree()
 {
+    // The lists of the old nodes stay until a new list shows in their place.
+    for (int i = 0; i < tvYwlb->NodeCount(); ++i)
+        if (auto* node = static_cast<TYwlbNode*>(tvYwlb->NodeAt(i)); node->FFrame)
+            FRetiredFrames.append(node->FFrame);
     FFirstLeaf = nullptr;
     {
         struct UpdateGuard {
@@ -334,8 +339,12 @@ void TFrmSUBINTRSet::tvYwlbChange(QObject* /*sender*/, TTreeNode* treeNode)
         }
     }
     QCoreApplication::processEvents();
-    if (node->FFrame)
+    if (node->FFrame) {
         ShowFrame(node);
+        for (const QPointer<TBaseListFrame>& old : std::exchange(FRetiredFrames, {}))
+            if (old && old != node->FFrame)
+                old->deleteLater();
+    }
 }
 
 TBaseListFrame* TFrmSUBINTRSet::CurrentFrame() const

@@ -586,10 +586,13 @@ void tst_EndToEnd::bookPresetMessage()
     QVERIFY2(params.startsWith("<param ztbh=\"6\" date=\""), qPrintable(params));
     QVERIFY2(params.contains("verify=\"1\""), qPrintable(params));
     // Opened again, the window rebuilds its tree and shows a fresh list on the same book.
-    QWidget* before = set->CurrentFrame();
+    QPointer<QWidget> before = set->CurrentFrame();
     QVERIFY(s.window->OpenSettingsWindow());
     QCOMPARE(s.window->MdiArea()->subWindowList().size(), 1);
     QVERIFY(set->CurrentFrame() && set->CurrentFrame() != before);
+    QCOMPARE(Session::List(set)->ADODataSet1->RecordCount(), 0); // book 6 holds nothing
+    QTRY_VERIFY(!before); // the new list took the old one's place
+    QCOMPARE(set->findChildren<TFramSUBINTRList*>().size(), 1);
     QCOMPARE(set->tvYwlb->NodeCount(), 1);
 
     // Categories under folders: a folder is never selected, the tree never collapses.
