@@ -216,6 +216,7 @@ void tst_HostAdminDialogs::operatorsByClicks()
     auto* operators = child<QTableWidget>(&d, "twOperators");
     auto* toggle = child<QPushButton>(&d, "btnToggleActive");
     QVERIFY(!toggle->isEnabled()); // himself
+    QVERIFY(!child<QPushButton>(&d, "btnResetPassword")->isEnabled());
 
     clickRow(operators, rowOf(operators, kMaker));
     QCOMPARE(toggle->text(), QString("停用(&D)"));
