@@ -161,6 +161,7 @@ private slots:
         QVERIFY2(NoTopLevelLeft(), qPrintable(VisibleTopLevels().join(", ")));
     }
 
+
     // The save message of an addition carries names with markup and a placeholder as XML text,
     // numbers with "." whatever the locale; OK hands back the new key.
     void addSendsTheSaveMessage()
@@ -639,10 +640,14 @@ private slots:
         QCOMPARE(dlg.BBtnOK->x(), 445);
         QCOMPARE(dlg.BBtnCancel->x(), 537);
         QVERIFY(dlg.Bevel2->geometry().bottom() < dlg.PanelFoot->y());
+        // Captions as tall as a line of the font: the alias draws 宋体 with taller glyphs than
+        // the original face, and a shorter label cuts their lower strokes off.
         for (TLabel* label : dlg.findChildren<TLabel*>()) {
             if (label->text().isEmpty() || !label->isVisible())
                 continue;
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->objectName() + ": " + label->text()));
+            QVERIFY2(label->fontMetrics().height() <= label->height(),
                      qPrintable(label->objectName() + ": " + label->text()));
         }
         for (TCustomComboBox* box : dlg.findChildren<TCustomComboBox*>())
@@ -650,7 +655,8 @@ private slots:
                 QVERIFY2(box->TextWidth(box->Items()[i]) <= box->width() - 24,
                          qPrintable(box->objectName() + ": " + box->Items()[i]));
         for (TRadioButton* r : dlg.findChildren<TRadioButton*>())
-            QVERIFY2(r->sizeHint().width() <= r->width(), qPrintable(r->objectName()));
+            QVERIFY2(r->sizeHint().width() <= r->width() && r->fontMetrics().height() <= r->height(),
+                     qPrintable(r->objectName()));
         for (TButton* b : {static_cast<TButton*>(dlg.BBtnOK), static_cast<TButton*>(dlg.BBtnCancel)})
             QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->objectName()));
         QCOMPARE(TabChain(&dlg).indexOf(dlg.btnjfkm), -1);
