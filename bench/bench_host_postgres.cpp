@@ -7,6 +7,7 @@
 // Without a server it says so and exits 0.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -52,9 +53,9 @@ void settings(HostDatabase& db, int count, int state, bool withPending)
                .arg(withPending ? "TRUE" : "FALSE")
                .arg(state));
     if (withPending)
-        db.Run("INSERT INTO subintr_pending (l_id, l_xgbz, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, "
+        db.Run("INSERT INTO subintr_pending (l_id, l_ztbh, l_xgbz, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, "
                "l_jxts, l_njxts, en_nll, vc_jfkm, vc_dfkm, vc_llr, d_llsj) "
-               "SELECT l_id, 3, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, l_jxts, l_njxts, en_nll + 0.25, "
+               "SELECT l_id, l_ztbh, 3, d_ksrq, d_jsrq, vc_jgid, vc_jgmc, vc_jxlx, l_zhlx, l_jxts, l_njxts, en_nll + 0.25, "
                "vc_jfkm, vc_dfkm, '1', d_llsj FROM subintr WHERE l_state = 3");
     db.Run("ANALYZE");
 }
@@ -164,8 +165,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == "--verify-worker")
+    if (args.size() == 5 && args[1] == "--verify-worker") {
+        // The driver's notes about statements of a lost race would bury the figures.
+        QLoggingCategory::setFilterRules("default.warning=false");
         return verifyWorker(args[2], args[3].toInt(), args[4].toInt());
+    }
     if (qEnvironmentVariableIsEmpty("KVHOST_TEST_PG_STATE")) {
         std::printf("no PostgreSQL server (make bench starts one with scripts/pg-server): skipped\n");
         return 0;

@@ -1,5 +1,6 @@
 #include "Base_ListFrame.h"
 
+#include <QFontMetrics>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <optional>
@@ -433,6 +434,9 @@ void TBaseListFrame::AddVerifyColumns()
     ApplyColumnSpec(state, QStringLiteral("Width=30;Title=状态;align=center;Index=%1").arg(StateColumnPosition()));
     state->KeyList()->SetCommaText(QStringLiteral("0,1,2,3,4,5"));
     state->PickList()->SetCommaText(QStringLiteral("未复核,复核,新增,修改,删除,作废"));
+    // 30 pixels cut "未复核" short: the operator must read every state, so the column is as
+    // wide as its longest text.
+    FitColumnToTexts(state, state->PickList()->ToQStringList());
     TColumnEh* modifier = FindColumn(kModifierField, true);
     ApplyColumnSpec(modifier, QStringLiteral("Width=60;Title=修改人"));
     modifier->KeyList()->Clear();
@@ -444,6 +448,19 @@ void TBaseListFrame::AddVerifyColumns()
     verifier->PickList()->Clear();
     FillDictionary(QStringLiteral("用户列表"), verifier->KeyList(), verifier->PickList());
     IncFrozen();
+}
+
+void TBaseListFrame::FitColumnToTexts(TColumnEh* column, const QStringList& texts)
+{
+    const QFontMetrics cells(DBGridEh1->Font().toQFont());
+    const QFontMetrics titles(DBGridEh1->TitleFont().toQFont());
+    int widest = titles.horizontalAdvance(column->Title()->Caption());
+    for (const QString& text : texts)
+        widest = std::max(widest, cells.horizontalAdvance(text));
+    // The text margins on both sides and the grid line.
+    const int needed = widest + 2 * 2 + 2;
+    if (column->Width() < needed)
+        column->SetWidth(needed);
 }
 
 void TBaseListFrame::RemoveVerifyColumns()

@@ -241,6 +241,8 @@ private:
     void CreateMenu();
     void AddVerifyColumns();
     void RemoveVerifyColumns();
+    // Widens the column (never narrows it) so that the texts and its title show whole.
+    void FitColumnToTexts(TColumnEh* column, const QStringList& texts);
     void ApplyVerifyVisibility();
     void IncFrozen();
     void DecFrozen();

@@ -20,6 +20,12 @@ constexpr TColor clWhite = RGB(255, 255, 255);
 constexpr TColor clWindow = RGB(255, 255, 255);
 constexpr TColor clBtnFace = RGB(240, 240, 240);
 constexpr TColor clWindowText = RGB(0, 0, 0);
+constexpr TColor clHighlight = RGB(0, 120, 215);
+constexpr TColor clHighlightText = RGB(255, 255, 255);
+constexpr TColor clBtnShadow = RGB(160, 160, 160);
+constexpr TColor clBtnHighlight = RGB(255, 255, 255);
+constexpr TColor cl3DDkShadow = RGB(105, 105, 105);
+constexpr TColor cl3DLight = RGB(227, 227, 227);
 
 inline QColor ColorToQColor(TColor c)
 {

@@ -1,4 +1,5 @@
 #include "ComboBox.h"
+#include "Keys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -87,39 +88,6 @@ private:
 public:
     bool Pending = false; // changed in update mode, not yet in the Qt list
 };
-
-int QtKeyToVirtualKey(int qtKey)
-{
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
-        return qtKey; // 'A'..'Z'
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        return qtKey; // '0'..'9'
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return 0x70 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Backspace: return vk::VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return vk::VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return vk::VK_RETURN;
-    case Qt::Key_Escape: return vk::VK_ESCAPE;
-    case Qt::Key_Space: return vk::VK_SPACE;
-    case Qt::Key_PageUp: return vk::VK_PRIOR;
-    case Qt::Key_PageDown: return vk::VK_NEXT;
-    case Qt::Key_End: return vk::VK_END;
-    case Qt::Key_Home: return vk::VK_HOME;
-    case Qt::Key_Left: return vk::VK_LEFT;
-    case Qt::Key_Up: return vk::VK_UP;
-    case Qt::Key_Right: return vk::VK_RIGHT;
-    case Qt::Key_Down: return vk::VK_DOWN;
-    case Qt::Key_Insert: return vk::VK_INSERT;
-    case Qt::Key_Delete: return vk::VK_DELETE;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    default: return 0;
-    }
-}
 
 namespace {
 
@@ -771,7 +739,7 @@ TCustomComboBox::KeyOutcome TCustomComboBox::handleKey(QKeyEvent* ev, TComboWind
     // Focus keys, and Enter / Escape of a closed box, are the form's: the box sees them in
     // KeyDown and KeyPress but holds none of them back.
     if (IsDialogKey(ev) || ((enter || escape) && !DroppedDown())) {
-        int key = QtKeyToVirtualKey(qtKey);
+        int key = VirtualKeyFromQt(qtKey);
         KeyDown(key, mods);
         if (key == 0)
             return KeyOutcome::Dropped;
@@ -792,7 +760,7 @@ TCustomComboBox::KeyOutcome TCustomComboBox::handleKey(QKeyEvent* ev, TComboWind
 
     TMessage down;
     down.Msg = (mods & Qt::AltModifier) ? kvmsg::WM_SYSKEYDOWN : kvmsg::WM_KEYDOWN;
-    down.WParam = QtKeyToVirtualKey(ev->key());
+    down.WParam = VirtualKeyFromQt(ev->key());
     down.Modifiers = mods;
     down.Window = window;
     if (!FilterMessage(down))

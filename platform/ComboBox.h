@@ -56,10 +56,6 @@ inline constexpr int VK_DELETE = 0x2E;
 inline constexpr int VK_F4 = 0x73;
 } // namespace vk
 
-// Qt key -> virtual-key code (letters and digits as their upper-case character; 0 when the
-// key has no code of its own, such as a bare modifier).
-int QtKeyToVirtualKey(int qtKey);
-
 // Which window of the box a message is meant for.
 enum class TComboWindow { Control, Edit, List };
 

@@ -1,6 +1,6 @@
 #include "DBGridEh.h"
 
-#include "ComboBox.h" // QtKeyToVirtualKey
+#include "Keys.h"
 #include "Menus.h"
 
 #include <QAbstractTableModel>
@@ -25,12 +25,6 @@
 namespace {
 
 constexpr int kIndicatorWidth = 12;
-constexpr TColor clHighlight = RGB(0, 120, 215);
-constexpr TColor clHighlightText = RGB(255, 255, 255);
-constexpr TColor clBtnShadow = RGB(160, 160, 160);
-constexpr TColor clBtnHighlight = RGB(255, 255, 255);
-constexpr TColor cl3DDkShadow = RGB(105, 105, 105);
-constexpr TColor cl3DLight = RGB(227, 227, 227);
 
 // The grid paints its titles and markers the same on every desktop: one Fusion style for all
 // grids, living as long as the application.
@@ -1614,7 +1608,7 @@ bool TDBGridEh::eventFilter(QObject* watched, QEvent* event)
 void TDBGridEh::keyPressEvent(QKeyEvent* event)
 {
     if (OnKeyDown) {
-        quint16 key = quint16(QtKeyToVirtualKey(event->key()));
+        quint16 key = quint16(VirtualKeyFromQt(event->key()));
         if (key != 0) {
             QPointer<TDBGridEh> guard(this);
             OnKeyDown(this, key, shiftFrom(event->modifiers()));

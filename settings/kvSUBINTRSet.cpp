@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <utility>
 
 #include "ActnList.h"
 #include "Base_ListFrame.h"
@@ -180,6 +181,11 @@ void TFrmSUBINTRSet::ApplyVerifyLayout()
     const bool on = IsVerifyEnabled();
     btnVerify->SetVisible(on);
     btnUndo->SetVisible(on);
+    // Hidden without verification, and never linked to an action then: disabled as well.
+    if (!on) {
+        btnVerify->SetEnabled(false);
+        btnUndo->SetEnabled(false);
+    }
     tbHint->setVisible(on);
     Label12->setVisible(on && FVerifyParam == 2);
     RealignControls(this);
@@ -195,6 +201,10 @@ void TFrmSUBINTRSet::FormShow(QObject* /*sender*/)
 
 void TFrmSUBINTRSet::BuildTree()
 {
+    // The lists of the old nodes stay until a new list shows in their place.
+    for (int i = 0; i < tvYwlb->NodeCount(); ++i)
+        if (auto* node = static_cast<TYwlbNode*>(tvYwlb->NodeAt(i)); node->FFrame)
+            FRetiredFrames.append(node->FFrame);
     FFirstLeaf = nullptr;
     {
         struct UpdateGuard {
@@ -329,8 +339,12 @@ void TFrmSUBINTRSet::tvYwlbChange(QObject* /*sender*/, TTreeNode* treeNode)
         }
     }
     QCoreApplication::processEvents();
-    if (node->FFrame)
+    if (node->FFrame) {
         ShowFrame(node);
+        for (const QPointer<TBaseListFrame>& old : std::exchange(FRetiredFrames, {}))
+            if (old && old != node->FFrame)
+                old->deleteLater();
+    }
 }
 
 TBaseListFrame* TFrmSUBINTRSet::CurrentFrame() const

@@ -118,6 +118,7 @@ private:
     bool FDestroying = false;
     // The read-only copy of the list's rows that the multi-selection rules search: kept while
     // the list shows the same rows, so its key index is built once and not at every idle update.
+    QList<QPointer<TBaseListFrame>> FRetiredFrames;
     RecordsetPtr FSelectSource;
     RecordsetPtr FSelectCopy;
 };

@@ -72,6 +72,9 @@ bool HostListPanel::CreateList(PluginModule& plugin)
         m_error = "模块没有创建计息设置列表";
         return false;
     }
+    // The list shows the state, modifier and verifier columns when verification is on; its
+    // published switch is all the host needs of it.
+    m_frame->setProperty("VerifyEnabled", IsVerifyEnabled());
     return true;
 }
 
@@ -103,6 +106,8 @@ void HostListPanel::Reload()
     }
     delete m_frame;
     m_frame = m_create ? m_create(m_listHost, 0, &HostListPanel::getParams, this) : nullptr;
-    if (m_frame)
+    if (m_frame) {
+        m_frame->setProperty("VerifyEnabled", IsVerifyEnabled());
         m_frame->show();
+    }
 }

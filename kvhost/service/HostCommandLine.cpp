@@ -73,7 +73,10 @@ QString HostUsage()
         "  --list-operators                                    列出操作员及其账套权限\n"
         "  --change-password                                   修改自己的密码（任何操作员）\n"
         "\n设置状态（state）：0 未复核，1 复核（生效），2 新增，3 修改，4 删除（2 至 4 待复核），5 作废。\n"
-        "--db 指定的数据库文件必须已经存在；不带 --db 时使用（并在首次启动时创建）演示数据库。\n"
+        "--db 指定的数据库文件必须已经存在；不带 --db 时依次使用环境变量 KVHOST_DB、程序目录中 kvhost.ini 的\n"
+        "  [Database] Location，都没有时使用（并在首次启动时创建）演示数据库。\n"
+        "--db（及 --init-db）也可以是 PostgreSQL 服务器上的数据库：postgresql://用户@主机:端口/数据库名；\n"
+        "  数据库的密码不写在命令行上，而由 ~/.pgpass（或 PGPASSFILE 指定的文件）或环境变量 PGPASSWORD 给出。\n"
         "退出码：0 成功，1 业务拒绝，2 用法错误（未知的方法、参数文本无法读取、缺少参数）或登录失败，"
         "3 数据库无法使用或已损坏。\n");
     return text;

@@ -323,6 +323,11 @@ void HostDatabase::openServer(OpenMode mode)
                                         .arg(LatestSchemaVersion()));
             if (mode == OpenMode::New && current > 0)
                 throw DatabaseError(QString("数据库 %1 已经建立，不会覆盖").arg(m_path));
+            // An empty server database is made by the administrator's createdb; the host must
+            // not fill it with a schema nobody can log in to.
+            if (mode == OpenMode::Existing && current == 0)
+                throw DatabaseError(QString("数据库 %1 还是空的：请先用 kvhost --init-db %1 建立（一位管理员，没有演示数据）")
+                                        .arg(m_path));
         };
         // A current schema is only read: opening takes no lock that a writer would wait for.
         int current = serverSchemaVersion();

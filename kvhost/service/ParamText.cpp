@@ -78,10 +78,15 @@ qsizetype checkReference(const QString& text, qsizetype at)
 }
 
 // What the parser would let through unremarked: characters XML does not allow (the parser
-// keeps control characters and stops at NUL) and references it leaves as they stand.
-void prescan(const QString& text)
+// keeps control characters and stops at NUL) and references it leaves as they stand. Counts
+// the attributes on the way, so that a text of a hundred thousand is refused before any parser
+// builds them.
+void prescan(const QString& text, int maxAttributes)
 {
     enum { Markup, Comment, CData } mode = Markup;
+    bool inTag = false;       // between the name of an element and its '>'
+    QChar quote;              // the quote of the attribute value being read, or none
+    int attributes = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
         char32_t c = text[i].unicode();
@@ -94,6 +99,19 @@ void prescan(const QString& text)
             throw BusinessError(QString("参数文本含有 XML 不允许的字符 %1（第 %2 个字符处）").arg(codePoint(c)).arg(i + 1));
         const QStringView rest = QStringView(text).mid(i);
         if (mode == Markup) {
+            if (inTag && !quote.isNull()) {
+                if (c == quote.unicode())
+                    quote = QChar();
+            } else if (inTag && (c == '"' || c == '\'')) {
+                quote = QChar(char16_t(c));
+            } else if (inTag && c == '=') {
+                if (++attributes > maxAttributes)
+                    throw BusinessError(QString("参数文本的属性超过 %1 个，不予处理").arg(maxAttributes));
+            } else if (inTag && c == '>') {
+                inTag = false;
+            } else if (c == '<' && i + 1 < n && text[i + 1] != '!' && text[i + 1] != '?' && text[i + 1] != '/') {
+                inTag = true;
+            }
             if (c == '&') {
                 width = checkReference(text, i);
             } else if (rest.startsWith(QLatin1String("<!--"))) {
@@ -131,7 +149,7 @@ ParamText ParamText::Parse(const QString& text, bool emptyAllowed, const QString
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() > MaxBytes)
         throw BusinessError(tooLong);
-    prescan(text);
+    prescan(text, MaxAttributes);
 
     pugi::xml_document doc;
     // Parsed as a fragment so that text beside the element is kept and can be refused: the

@@ -13,11 +13,11 @@ class ParamText {
 public:
     // An empty text is allowed only when emptyAllowed (messages that carry no parameters).
     // root, when given, is the element the method's messages use (compared without regard to
-    // case). Refused before the parser runs: texts over MaxBytes of UTF-8, characters XML 1.0
-    // does not allow, entity and character references other than the five predefined entities
-    // and references to allowed characters. Refused after: document type declarations, more
-    // than MaxAttributes attributes, child elements or text inside the element, a second
-    // element, text beside it, an attribute named twice.
+    // case). Refused before the parser runs: texts over MaxBytes of UTF-8, more than
+    // MaxAttributes attributes, characters XML 1.0 does not allow, entity and character
+    // references other than the five predefined entities and references to allowed
+    // characters. Refused after: document type declarations, child elements or text inside
+    // the element, a second element, text beside it, an attribute named twice.
     static ParamText Parse(const QString& text, bool emptyAllowed = false, const QString& root = QString());
 
     static constexpr qsizetype MaxBytes = 1024 * 1024;

@@ -363,6 +363,7 @@ void tst_EndToEnd::batchDeleteStopsAtTheRefusal()
     QVERIFY(ClickRow(list, ids[2], Qt::ControlModifier));
     QCOMPARE(list->SelectedList->Count(), 3);
     QVERIFY(set->btnDel->Enabled());
+    QVERIFY2(!set->btnEdit->Enabled(), "edit acts on one setting only");
     // Meanwhile the supervisor changes the second one: the service refuses its deletion.
     QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item",
                    HostFixture::SaveMessage(ids[1], true, {{"jgid", "D2"}, {"nll", "2"}})).ok());
@@ -503,6 +504,15 @@ void tst_EndToEnd::stateRules_data()
         row("new by himself, maker", kMaker, 2, kMaker, "eu");
         row("verified, viewer", kViewer, 1, kMaker, "");
     }
+    // Without verification only the rights bits count, whatever the state.
+    auto off = [](const char* what, int op, int state, int maker, const char* enabled) {
+        QTest::newRow(qPrintable(QString("mode 3: %1").arg(what))) << 3 << op << state << maker << QString(enabled);
+    };
+    off("modified, maker", kMaker, 3, kSupervisor, "ed");
+    off("deletion request, supervisor", kSupervisor, 4, kSupervisor, "ed");
+    off("voided, maker", kMaker, 5, kMaker, "ed");
+    off("new, checker", kChecker, 2, kMaker, "");
+    off("verified, viewer", kViewer, 1, kMaker, "");
 }
 
 void tst_EndToEnd::stateRules()
@@ -527,6 +537,7 @@ void tst_EndToEnd::stateRules()
     QCOMPARE(set->btnVerify->Enabled(), enabled.contains('v'));
     QCOMPARE(set->btnUndo->Enabled(), enabled.contains('u'));
     QCOMPARE(set->Label12->isVisible(), mode == 2);
+    QCOMPARE(set->btnVerify->Visible(), mode != 3);
     // With the same setting selected among others, the rules judge each selected row.
     list->SetMultiSelect(true);
     ApplicationIdle();
@@ -575,11 +586,34 @@ void tst_EndToEnd::bookPresetMessage()
     QVERIFY2(params.startsWith("<param ztbh=\"6\" date=\""), qPrintable(params));
     QVERIFY2(params.contains("verify=\"1\""), qPrintable(params));
     // Opened again, the window rebuilds its tree and shows a fresh list on the same book.
-    QWidget* before = set->CurrentFrame();
+    QPointer<QWidget> before = set->CurrentFrame();
     QVERIFY(s.window->OpenSettingsWindow());
     QCOMPARE(s.window->MdiArea()->subWindowList().size(), 1);
     QVERIFY(set->CurrentFrame() && set->CurrentFrame() != before);
+    QCOMPARE(Session::List(set)->ADODataSet1->RecordCount(), 0); // book 6 holds nothing
+    QTRY_VERIFY(!before); // the new list took the old one's place
+    QCOMPARE(set->findChildren<TFramSUBINTRList*>().size(), 1);
     QCOMPARE(set->tvYwlb->NodeCount(), 1);
+
+    // Categories under folders: a folder is never selected, the tree never collapses.
+    set->AddCategory(" 申购款|利息 ", "另一类", 2, &CreateSUBINTRListFrame);
+    set->AddCategory("申购款", "第三类", 3, &CreateSUBINTRListFrame);
+    QCOMPARE(set->tvYwlb->TopCount(), 2);
+    TTreeNode* folder = set->tvYwlb->TopItem(1);
+    QCOMPARE(folder->Text(), QString("申购款"));
+    QCOMPARE(folder->Count(), 2); // the folder "利息" found again, "第三类" beside it
+    QCOMPARE(folder->Item(0)->Text(), QString("利息"));
+    QCOMPARE(folder->Item(0)->Item(0)->Text(), QString("另一类"));
+    set->tvYwlb->FullExpand();
+    QVERIFY(!set->tvYwlb->SetSelected(folder));
+    QVERIFY(!set->tvYwlb->Collapse(folder));
+    QVERIFY(folder->isExpanded());
+
+    // 关闭 closes the window and its place in the host.
+    QPointer<TFrmSUBINTRSet> closing = set;
+    Click(set->btnClose);
+    QTRY_VERIFY(s.window->MdiArea()->subWindowList().isEmpty());
+    QTRY_VERIFY(!closing);
 }
 
 void tst_EndToEnd::dbsxCancelledReturnsFalse()
@@ -649,8 +683,11 @@ void tst_EndToEnd::twoEmbeddedListsSideBySide()
     QVERIFY(panel);
     auto* embedded = qobject_cast<TFramSUBINTRList*>(panel->ListFrame());
     QVERIFY(embedded);
+    QVERIFY(embedded->VerifyEnabled()); // mode 2: the state columns are shown
     QVERIFY(ChooseByKeys(panel->BookChoice(), "5 基金五号"));
+    QCOMPARE(panel->ListFrame(), embedded); // refreshed, not made anew
     QCOMPARE(embedded->ADODataSet1->RecordCount(), 1);
+    QCOMPARE(embedded->ADODataSet1->FieldByName("state")->Value().ToInt(), int(StateAdded));
 }
 
 // The picture of the README: the demo database as kvhost seeds it, the checker's settings

@@ -108,7 +108,13 @@ void tst_HostAdmin::onlyAdministratorsAdminister()
     HostFixture f(2);
     addAdministrator(f);
     OperatorAdministration& a = f.Service().Administration();
-    const QString before = f.Service().Database().Scalar("SELECT group_concat(l_id || vc_name || l_active || l_admin) FROM operators").toString();
+    auto operators = [&] {
+        QString all;
+        for (QSqlQuery q = f.Service().Database().Run("SELECT l_id || vc_name || l_active || l_admin FROM operators ORDER BY l_id"); q.next();)
+            all += q.value(0).toString() + ',';
+        return all;
+    };
+    const QString before = operators();
     const QList<std::function<void()>> steps{
         [&] { a.AddOperator(kSupervisor, 0, "新人", "long-enough-1", false); },
         [&] { a.SetActive(kSupervisor, kMaker, false); },
@@ -120,7 +126,7 @@ void tst_HostAdmin::onlyAdministratorsAdminister()
     };
     for (const auto& step : steps)
         QCOMPARE(refusal(step), QString("只有系统管理员才能管理操作员、权限和复核方式"));
-    QCOMPARE(f.Service().Database().Scalar("SELECT group_concat(l_id || vc_name || l_active || l_admin) FROM operators").toString(), before);
+    QCOMPARE(operators(), before);
     QCOMPARE(f.Service().Settings().VerifyMode(), 2);
     QCOMPARE(historyCount(f), 0);
     // A disabled administrator is no administrator.

@@ -138,6 +138,7 @@ private slots:
     void racingProcessesAddOverlapping();
     void killedConnectionLeavesNoTrace();
     void manyFirstStartsOnOneNewDatabase();
+    void productionDatabaseOnServer();
 };
 
 #define requireServer()                                                                            \
@@ -586,6 +587,40 @@ void tst_HostPostgres::manyFirstStartsOnOneNewDatabase()
              demoFile.Database().Scalar("SELECT COUNT(*) FROM operators").toInt());
     // A database that is set up already is not made again.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, HostService(db.Location(), OpenMode::New));
+}
+
+void tst_HostPostgres::productionDatabaseOnServer()
+{
+    requireServer();
+    if (!QFile::exists(kvhostPath()))
+        QSKIP("kvhost is not built beside the tests");
+    // The administrator's createdb gives an empty database: kvhost refuses to use it until
+    // --init-db has set it up with one administrator, and refuses to set it up twice.
+    TestDatabase db;
+    auto kvhost = [&](const QStringList& args, const QByteArray& password = "admin-secret") {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KVHOST_NEW_PASSWORD", "admin-secret");
+        env.insert(kPasswordVariable, QString::fromLatin1(password));
+        p.setProcessEnvironment(env);
+        p.start(kvhostPath(), args);
+        p.waitForFinished(60000);
+        return CallResult{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    CallResult r = kvhost({"--db", db.Location(), "--user", "1", "--call", "Get_TAXss_List"});
+    QCOMPARE(r.status, int(ExitDatabase));
+    QVERIFY2(r.err.contains("还是空的") && r.err.contains("--init-db"), qPrintable(r.err));
+    r = kvhost({"--init-db", db.Location(), "--user", "1", "--name", "系统管理员"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    r = kvhost({"--init-db", db.Location(), "--user", "1", "--name", "系统管理员"});
+    QVERIFY2(r.status != 0 && r.err.contains("已经建立"), qPrintable(r.err));
+    r = kvhost({"--db", db.Location(), "--user", "1", "--add-operator", "7", "--name", "制单员"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    r = kvhost({"--db", db.Location(), "--user", "1", "--list-operators"});
+    QVERIFY2(r.status == 0 && r.out.contains("制单员"), qPrintable(r.err + r.out));
+    HostService service(db.Location(), OpenMode::Existing);
+    QCOMPARE(service.Database().Scalar("SELECT COUNT(*) FROM subintr").toInt(), 0); // no demo data
+    QVERIFY(service.Database().Scalar("SELECT COUNT(*) FROM history").toInt() >= 1);   // the addition is on record
 }
 
 QTEST_MAIN(tst_HostPostgres)

@@ -453,6 +453,10 @@ void tst_HostService::refusals_data()
     for (int i = 0; i < 100000; ++i)
         lots += QString(" a%1=\"\"").arg(i);
     QTest::newRow("100,000 attributes") << 2 << kChecker << verify << lots + "/>" << "属性超过 1000 个";
+    // Counted before the parser runs: an unfinished text of many attributes reads the same.
+    QTest::newRow("1001 attributes, never closed") << 2 << kChecker << verify << many + " b=\"\" c=\"" << "属性超过 1000 个";
+    QTest::newRow("'=' inside values counts nothing") << 2 << kMaker << add
+        << save({{"JGMC", QString(1200, '=')}, {"jgid", "D9"}}) << "销售商名称（参数 JGMC）超过 100 个字符";
     QTest::newRow("code of 31 characters") << 2 << kMaker << add << save({{"jgid", QString(31, 'D')}}) << "销售商代码（参数 jgid）超过 30 个字符";
     QTest::newRow("subject code of 31") << 2 << kMaker << add << save({{"dfkm", QString(31, '6')}}) << "贷方科目代码（参数 dfkm）超过 30 个字符";
     QTest::newRow("name of 101 characters") << 2 << kMaker << add << save({{"JGMC", QString(101, QChar(0x7532))}}) << "销售商名称（参数 JGMC）超过 100 个字符";

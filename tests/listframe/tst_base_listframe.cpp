@@ -2,9 +2,12 @@
 // and their short-cuts, the verification switches, and multi-selection by the mouse.
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTest>
 
+#include "Clipbrd.h"
 #include "ListOwner.h"
 #include "Screen.h"
 
@@ -28,6 +31,7 @@ private slots:
     void refreshFailureRestoresControlsAndCursor();
     void nodeEventsAndRefreshContract();
     void shortCutsOfTheFrame();
+    void popupMenuAsShown();
     void verificationSwitches();
     void openNodeShowsViewAndDoubleClickViews();
     void mouseSelection_data();
@@ -35,6 +39,7 @@ private slots:
     void selectAllOrNoneOnTheTitle();
     void multiSelectActsOnFirstSelected();
     void selectionPrunedAfterRefresh();
+    void clicksOnTheFrozenColumns();
 };
 
 void TestBaseListFrame::columnsFoundIgnoringCaseAndSpecApplied()
@@ -365,6 +370,49 @@ void TestBaseListFrame::shortCutsOfTheFrame()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
+void TestBaseListFrame::popupMenuAsShown()
+{
+    // The grid's popup menu as the operator sees it after a right click: captions, item
+    // short-cuts, the bold default; then with viewing and every verification action.
+    ListOwner o;
+    auto shown = [&] {
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, o.cell(2, "VC_MC"), o.grid()->viewport()->mapToGlobal(o.cell(2, "VC_MC")));
+        QApplication::sendEvent(o.grid()->viewport(), &ev);
+        QMenu* menu = o.frame->PopupMenu1->ShownMenu();
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (a->isVisible())
+                out << (a->isSeparator() ? QString("-") : a->text() + (a->font().bold() ? "*" : ""));
+        menu->close();
+        return out;
+    };
+    QCOMPARE(shown(), QStringList({"新建\tIns", "编辑\tF2", "删除\tDel", "-", "-", "刷新\tF5", "查找\tCtrl+F"}));
+    o.frame->SetOnOpenNode([](const Variant&) { return false; });
+    o.frame->SetVerifyEnabled(true);
+    o.frame->SetVerifyModes({vmUndo, vmUnVerify});
+    QCOMPARE(shown(), QStringList({"查看\tEnter*", "复核", "-", "新建\tIns", "编辑\tF2", "删除\tDel", "撤回", "-",
+                                   "取消复核", "-", "刷新\tF5", "查找\tCtrl+F"}));
+    // The actions themselves: caption, image, short-cut code, hint.
+    const struct {
+        TAction* a;
+        const char* caption;
+        int image;
+        int shortCut;
+    } table[] = {
+        {o.frame->acAdd, "新建", 15, 45},   {o.frame->acOpen, "查看", 17, 13},     {o.frame->acEdit, "编辑", 8, 0},
+        {o.frame->acDel, "删除", 0, 46},    {o.frame->acUndo, "撤销", 0, 0},       {o.frame->acVerify, "复核", 1, 0},
+        {o.frame->acUnVerify, "取消复核", 2, 0}, {o.frame->acRefresh, "刷新", 20, 116}, {o.frame->acFind, "查找", 17, 16454},
+        {o.frame->acClose, "关闭", 3, 0},
+    };
+    for (const auto& t : table) {
+        QCOMPARE(t.a->Caption(), QString::fromUtf8(t.caption));
+        QCOMPARE(t.a->Hint(), QString::fromUtf8(t.caption));
+        QCOMPARE(t.a->ImageIndex(), t.image);
+        QCOMPARE(t.a->ShortCut(), t.shortCut);
+    }
+    QCOMPARE(o.frame->NacEdit->ShortCut(), 113);
+}
+
 void TestBaseListFrame::verificationSwitches()
 {
     ListOwner o;
@@ -522,6 +570,46 @@ void TestBaseListFrame::selectionPrunedAfterRefresh()
     o.data()->SetRecNo(3);
     o.frame->PruneSelection();
     QCOMPARE(o.data()->RecNo(), 3);
+}
+
+void TestBaseListFrame::clicksOnTheFrozenColumns()
+{
+    // The special columns are frozen and painted in an overlay above the grid: clicks go to
+    // whatever widget stands under the mouse, as the operator's do.
+    ListOwner o;
+    o.frame->SetSortEnabled(true);
+    o.frame->SetMultiSelect(true);
+    o.frame->SetVerifyEnabled(true);
+    QCOMPARE(o.grid()->FrozenCols(), 2);
+    auto clickAt = [&](QPoint at, Qt::KeyboardModifiers mods = {}) {
+        QWidget* w = o.grid()->childAt(at);
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, mods, w->mapFrom(o.grid(), at));
+    };
+    auto cellAt = [&](int rec, const QString& f) { return o.grid()->viewport()->mapTo(o.grid(), o.cell(rec, f)); };
+    auto titleAt = [&](const QString& f) {
+        QHeaderView* h = o.grid()->horizontalHeader();
+        const int c = o.col(f);
+        return h->mapTo(o.grid(), QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+    };
+    clickAt(titleAt("_Select")); // one selected: none
+    QCOMPARE(o.selected(), QList<int>{});
+    clickAt(titleAt("_Select")); // none: all, and the check-box title does not sort
+    QCOMPARE(o.selected(), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(o.data()->Sort(), QString());
+    clickAt(cellAt(3, "_Select"));
+    QCOMPARE(o.selected(), QList<int>({1, 2, 4, 5, 6}));
+    QCOMPARE(o.currentId(), 3);
+    // Ctrl+Shift is a Shift click: the first sets the anchor, the next selects the range.
+    clickAt(cellAt(2, "VC_MC"), Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(o.selected(), QList<int>({1, 2, 4, 5, 6}));
+    clickAt(cellAt(5, "VC_MC"), Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(o.selected(), QList<int>({2, 3, 4, 5}));
+    // Ctrl+C on the frozen state cell copies its text.
+    clickAt(cellAt(4, "state"));
+    QCOMPARE(o.grid()->SelectedColumn()->FieldName(), QString("state"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Clipboard()->AsText(), QString("修改"));
 }
 
 QTEST_MAIN(TestBaseListFrame)

@@ -2,6 +2,7 @@
 // alternation, text of unverified rows), the serial numbers in the order shown, and the
 // selection check boxes, greyed for records the owner refuses.
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 
@@ -108,6 +109,7 @@ private slots:
     void multiSelectionHighlightsSelectedRowsOnly();
     void serialNumbersFollowTheOrderShown();
     void selectionBoxesGreyForRefusedRecords();
+    void stateTextsReadInFull();
 };
 
 void TestListFrameDisplay::rowColoursWithoutMultiSelection()
@@ -195,6 +197,26 @@ void TestListFrameDisplay::selectionBoxesGreyForRefusedRecords()
     QCOMPARE(box(1), box(3));    // unchecked boxes alike
     QVERIFY(box(4) != box(1));   // refused: a grey, unchecked box, though selected
     QVERIFY(box(4) != box(2));
+}
+
+void TestListFrameDisplay::stateTextsReadInFull()
+{
+    // The longest state text, "未复核" (record 2), is painted whole, not cut at the column's edge.
+    ListOwner o;
+    o.frame->SetVerifyEnabled(true);
+    o.data()->SetRecNo(6);
+    const QImage cell = CellImage(o, Shot(o), 2, "state");
+    int left = cell.width(), right = -1;
+    const QColor bg = cell.pixelColor(1, 1);
+    for (int y = 2; y < cell.height() - 2; ++y)
+        for (int x = 1; x < cell.width() - 1; ++x)
+            if (cell.pixelColor(x, y) != bg) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const int textWidth = QFontMetrics(o.grid()->Font().toQFont()).horizontalAdvance("未复核");
+    QVERIFY2(right - left + 1 >= textWidth - 2, qPrintable(QString("%1 of %2 px").arg(right - left + 1).arg(textWidth)));
+    QVERIFY(right < cell.width() - 2); // a margin before the column's edge
 }
 
 QTEST_MAIN(TestListFrameDisplay)

@@ -44,6 +44,9 @@ QString serverRoot()
             std::exit(2);
         }
         qputenv("PGPASSFILE", QFile::encodeName(stateFile("pgpass")));
+        // Settings of the developer's own servers would reach the test server too.
+        for (const char* name : {"PGPASSWORD", "PGSSLMODE", "PGOPTIONS", "PGSERVICE", "PGSERVICEFILE", "PGTARGETSESSIONATTRS"})
+            qunsetenv(name);
         return QString::fromUtf8(url.readAll()).trimmed();
     }();
     return root;
