@@ -26,6 +26,8 @@ std::vector<TActionList*>& AllLists()
 
 quint64 g_idleCount = 0;
 
+bool WantsKey(QWidget* control, const QKeyEvent* key);
+
 // Short-cuts and idle updates for the whole application: one filter and one idle hook,
 // installed with the first action list.
 class ActionDispatcher : public QObject {
@@ -52,8 +54,13 @@ protected:
         QWidget* focus = QApplication::focusWidget();
         if (focus ? widget != focus : !widget->isWindow())
             return false;
-        const TShortCut shortCut = ShortCutFromKeyEvent(static_cast<QKeyEvent*>(event));
+        auto* key = static_cast<QKeyEvent*>(event);
+        const TShortCut shortCut = ShortCutFromKeyEvent(key);
         if (shortCut == scNone)
+            return false;
+        // A control that edits text keeps the keys it edits with (Delete, Backspace, Home,
+        // Ctrl+C …): Delete typed in a text box on the list's form must not delete a record.
+        if (focus && WantsKey(focus, key))
             return false;
         bool handled = false;
         CallEventHandler([&] {
@@ -64,6 +71,16 @@ protected:
         return handled;
     }
 };
+
+// Whether the control claims the key for itself, as Qt asks before its own short-cuts.
+bool WantsKey(QWidget* control, const QKeyEvent* key)
+{
+    QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                    ushort(key->count()));
+    claim.ignore();
+    QCoreApplication::sendEvent(control, &claim);
+    return claim.isAccepted();
+}
 
 bool BlockedByModal(const QWidget* form)
 {

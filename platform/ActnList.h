@@ -6,7 +6,8 @@
 // follow the data without anyone calling them. Short-cuts are dispatched by the form over
 // its action lists in order: the first action of the first list with that short-cut runs
 // (when, after its update, it is enabled), so a frame that moves its lists to the front
-// wins the short-cuts shared with other frames of the same form.
+// wins the short-cuts shared with other frames of the same form. A focused control that
+// claims a key for itself (a text box's Delete, Backspace, Ctrl+C …) keeps it.
 
 #include <QAction>
 #include <QList>

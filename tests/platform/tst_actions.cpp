@@ -57,6 +57,7 @@ private slots:
     void idleUpdatesVisibleUnblockedForms();
     void shortCutsGoToTheFrontList();
     void disabledActionLeavesTheShortCutToTheNextList();
+    void textBoxKeepsItsEditingKeys();
     void popupItemShortCutWinsWhileFocusInItsControl();
     void menuItemsFollowTheirAction();
     void popupShowsDefaultBoldAndRunsTheChosenItem();
@@ -153,6 +154,36 @@ void TestActions::shortCutsGoToTheFrontList()
     // Another key with no action reaches the edit.
     QTest::keyClicks(edit, "ab");
     QCOMPARE(edit->text(), QString("ab"));
+}
+
+void TestActions::textBoxKeepsItsEditingKeys()
+{
+    // Delete, Backspace and Ctrl+C typed in a text box edit the text, though the form has
+    // actions with those short-cuts; the same keys elsewhere on the form run the actions.
+    TForm form;
+    Frame del(&form, VK_DELETE), back(&form, VK_BACK), copy(&form, ShortCut('C', scCtrl)), refresh(&form, VK_F5);
+    auto* edit = new QLineEdit(&form);
+    auto* other = new QWidget(&form);
+    other->setFocusPolicy(Qt::StrongFocus);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    QTest::keyClicks(edit, "abcd");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_F5);
+    QCOMPARE(edit->text(), QString("bc"));
+    QCOMPARE(Clipboard()->AsText(), QString("bc"));
+    QCOMPARE(del.runs + back.runs + copy.runs, 0);
+    QCOMPARE(refresh.runs, 1);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Delete);
+    QTest::keyClick(other, Qt::Key_Backspace);
+    QTest::keyClick(other, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(del.runs + back.runs + copy.runs, 3);
 }
 
 void TestActions::disabledActionLeavesTheShortCutToTheNextList()
