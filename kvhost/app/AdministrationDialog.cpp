@@ -193,7 +193,7 @@ void AdministrationDialog::updateButtons()
     ui->btnToggleAdmin->setText(admin ? "取消管理员(&A)" : "设为管理员(&A)");
     ui->btnToggleActive->setEnabled(other);
     ui->btnToggleAdmin->setEnabled(other);
-    ui->btnResetPassword->setEnabled(id > 0);
+    ui->btnResetPassword->setEnabled(other); // his own he changes knowing the old one
 }
 
 void AdministrationDialog::addOperator()

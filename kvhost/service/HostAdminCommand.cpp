@@ -141,7 +141,7 @@ int administer(const HostOptions& o, QTextStream& out, const SecretPrompt& promp
         if (grant != -1 && (!ok || grant < 0 || grant > 7))
             throw UsageError(QString("权限“%1”无效，应为 0 至 7（1 维护、2 删除、4 复核之和），或 none").arg(o.rights));
         admin.SetBookGrant(me, o.target, o.book, grant);
-        out << QString("操作员 %1 在账套 %2 的权限：%3").arg(o.target).arg(o.book).arg(grantText(grant)) << '\n';
+        out << QString("操作员 %1 在%2的权限：%3").arg(o.target).arg(BookLabel(service.Database(), o.book), grantText(grant)) << '\n';
     } else if (o.admin == "verify-mode") {
         admin.SetVerifyMode(me, o.mode);
         out << QString("复核方式已设为 %1").arg(o.mode) << '\n';

@@ -146,6 +146,9 @@ int HostService::BusinessMethod(const QString& method, const QString& params, QS
         // its result, exactly as if it had waited for it.
         const int code = SqlDialect::RetryOnConflict([&] {
             Transaction tx(*m_db, found->writes ? Transaction::Write : Transaction::Read);
+            // An operator disabled while his window is open acts no further, not even to read.
+            if (!m_operators->Exists(m_user))
+                throw BusinessError(QString("操作员 %1 已被停用，不能再办理业务；请联系系统管理员").arg(m_user));
             QString answerText;
             const int answered = found->run(*this, p, answerText);
             tx.Commit();

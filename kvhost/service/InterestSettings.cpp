@@ -318,12 +318,14 @@ StoredSetting InterestSettings::load(int op, const ParamText& p, const QString& 
     const int id = p.Integer(idAttr);
     const int book = p.Integer("ztbh");
     const std::optional<StoredSetting> s = fetch(m_db, id);
-    // A setting of a book the operator may not see reads exactly like one that does not exist.
-    if (!s || s->book != book || m_operators.BookGrant(op, book) < 0)
+    // A setting of a book the operator may not see reads exactly like one that does not exist,
+    // and a book he may not see is named by its number only, as a book that does not exist is.
+    const bool visible = m_reference.BookExists(book) && m_operators.BookGrant(op, book) >= 0;
+    if (!s || s->book != book || !visible)
         throw BusinessError(
-            QString("未找到编号为 %1 的设置（账套 %2），可能已被其他操作员删除，请刷新后重试")
+            QString("未找到编号为 %1 的设置（%2），可能已被其他操作员删除，请刷新后重试")
                 .arg(id)
-                .arg(book));
+                .arg(visible ? BookLabel(m_db, book) : QString("账套 %1").arg(book)));
     return *s;
 }
 

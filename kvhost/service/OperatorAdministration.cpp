@@ -131,6 +131,10 @@ void OperatorAdministration::SetActive(int admin, int id, bool active)
 
 void OperatorAdministration::ResetPassword(int admin, int id, const QString& password)
 {
+    // His own password an administrator changes as everyone does, knowing the old one: a reset
+    // would let whoever finds his session unattended take it over.
+    if (id == admin)
+        throw BusinessError("不能重置自己的密码，请用“修改密码”（需要输入原密码）");
     QString name;
     {
         Transaction tx(m_db, Transaction::Read);

@@ -213,6 +213,10 @@ void tst_HostAdmin::nobodyAdministersHimself()
     QVERIFY(refusal([&] { a.SetBookGrant(kAdmin, kAdmin, 5, 7); }).contains("不能修改自己的账套权限"));
     QVERIFY(refusal([&] { a.SetAdministrator(kAdmin, kAdmin, false); }).contains("不能更改自己的管理员身份"));
     QVERIFY(refusal([&] { a.SetActive(kAdmin, kAdmin, false); }).contains("不能停用或启用自己"));
+    // A reset of his own password would skip the old one.
+    QCOMPARE(refusal([&] { a.ResetPassword(kAdmin, kAdmin, "taken-over-1"); }),
+             QString("不能重置自己的密码，请用“修改密码”（需要输入原密码）"));
+    QVERIFY(f.Service().LogIn(kAdmin, "admin-pass-9"));
     QCOMPARE(f.Service().Operators().BookGrant(kAdmin, 5), -1);
     QCOMPARE(historyCount(f), 0);
 }

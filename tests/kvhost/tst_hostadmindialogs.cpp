@@ -61,14 +61,24 @@ void commitText(const QString& text)
     QApplication::sendEvent(QApplication::focusWidget(), &event);
 }
 
-// A dialog run by ModalDriver takes the keyboard once its window is active; on a busy machine
-// that can take a moment.
+// A dialog run by ModalDriver takes the keyboard once its window is the active one and the
+// focus is inside it; on a busy machine the window system's activation can come late, after
+// the click that opened it, so both are waited for.
 bool holdsFocus(QWidget* dialog)
 {
     return QTest::qWaitFor([&] {
         QWidget* focus = QApplication::focusWidget();
-        return focus && (focus == dialog || dialog->isAncestorOf(focus));
+        return QApplication::activeWindow() == dialog->window() && focus &&
+               (focus == dialog || dialog->isAncestorOf(focus));
     }, 5000);
+}
+
+// The administration dialog shown and active: a click into it cannot make its activation
+// arrive later, over a sub-dialog the click opened.
+bool shownActive(QWidget* dialog)
+{
+    dialog->show();
+    return QTest::qWaitForWindowActive(dialog) && holdsFocus(dialog);
 }
 
 int rowOf(QTableWidget* table, int id)
@@ -104,9 +114,7 @@ void tst_HostAdminDialogs::changePasswordByKeys()
     HostFixture f(2);
     f.Service().SetCurrentUser(kMaker);
     ChangePasswordDialog d(f.Service());
-    d.show();
-    QVERIFY(QTest::qWaitForWindowActive(&d));
-    QVERIFY(holdsFocus(&d));
+    QVERIFY(shownActive(&d));
     auto* old = child<QLineEdit>(&d, "edtOldPassword");
     auto* fresh = child<QLineEdit>(&d, "edtNewPassword");
     auto* confirm = child<QLineEdit>(&d, "edtConfirm");
@@ -137,9 +145,7 @@ void tst_HostAdminDialogs::wrongOldPasswordReturnsToIt()
     HostFixture f(2);
     f.Service().SetCurrentUser(kMaker);
     ChangePasswordDialog d(f.Service());
-    d.show();
-    QVERIFY(QTest::qWaitForWindowActive(&d));
-    QVERIFY(holdsFocus(&d));
+    QVERIFY(shownActive(&d));
     TypeText("not-mine");
     PressKey(Qt::Key_Tab);
     TypeText("changed-pw-1");
@@ -169,8 +175,7 @@ void tst_HostAdminDialogs::rightsByClicks()
     addAdministrator(f);
     f.Service().SetCurrentUser(kAdmin);
     AdministrationDialog d(f.Service());
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(shownActive(&d));
     auto* operators = child<QTableWidget>(&d, "twOperators");
     auto* rights = child<QTableWidget>(&d, "twRights");
     // His own rights are not his to edit.
@@ -207,11 +212,11 @@ void tst_HostAdminDialogs::operatorsByClicks()
     addAdministrator(f);
     f.Service().SetCurrentUser(kAdmin);
     AdministrationDialog d(f.Service());
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(shownActive(&d));
     auto* operators = child<QTableWidget>(&d, "twOperators");
     auto* toggle = child<QPushButton>(&d, "btnToggleActive");
     QVERIFY(!toggle->isEnabled()); // himself
+    QVERIFY(!child<QPushButton>(&d, "btnResetPassword")->isEnabled());
 
     clickRow(operators, rowOf(operators, kMaker));
     QCOMPARE(toggle->text(), QString("停用(&D)"));
@@ -226,7 +231,7 @@ void tst_HostAdminDialogs::operatorsByClicks()
     // A new operator: name, password twice, administrator flag, typed into the sub-dialog.
     ModalDriver add([](QWidget* dialog) {
         QVERIFY(holdsFocus(dialog));
-        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>("edtName"));
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>("edtName"));
         commitText("新复核员");
         PressKey(Qt::Key_Tab);
         TypeText("checker-pw-1");
@@ -246,6 +251,10 @@ void tst_HostAdminDialogs::operatorsByClicks()
 
     // A reset with a weak password stays open with the reason; then a good one goes through.
     f.Service().SetCurrentUser(kAdmin);
+    // Back in the administration dialog before the next click, so that its activation cannot
+    // land over the sub-dialog that click opens.
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
     ModalDriver reset([](QWidget* dialog) {
         QVERIFY(holdsFocus(dialog));
         auto* message = dialog->findChild<QLabel*>("lblMessage");
@@ -277,9 +286,7 @@ void tst_HostAdminDialogs::verificationModeByKeys()
     addAdministrator(f);
     f.Service().SetCurrentUser(kAdmin);
     AdministrationDialog d(f.Service());
-    d.show();
-    QVERIFY(QTest::qWaitForWindowActive(&d));
-    QVERIFY(holdsFocus(&d));
+    QVERIFY(shownActive(&d));
     auto* mode = child<QComboBox>(&d, "cbbVerifyMode");
     QCOMPARE(mode->currentData().toInt(), 2);
     mode->setFocus();
@@ -304,8 +311,7 @@ void tst_HostAdminDialogs::refusalIsShown()
     addAdministrator(f);
     f.Service().SetCurrentUser(kAdmin);
     AdministrationDialog d(f.Service());
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(shownActive(&d));
     auto* operators = child<QTableWidget>(&d, "twOperators");
     clickRow(operators, rowOf(operators, kMaker));
     f.Service().Database().Run("UPDATE operators SET l_admin = 0 WHERE l_id = 9");

@@ -133,6 +133,7 @@ private slots:
     void invisibleReadsLikeMissing();
     void listShowsWhatIsInForce();
     void overlapCheckStaysInItsBook();
+    void disabledOperatorActsNoFurther();
 };
 
 void tst_HostService::workflow_data()
@@ -437,8 +438,20 @@ void tst_HostService::refusals_data()
     QTest::newRow("missing date") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"5\" verify=\"1\"/>" << "缺少属性 date";
     QTest::newRow("eight digits only") << 2 << kMaker << "Get_SUBINTR_List" << "<param ztbh=\"5\" date=\"2024131\" verify=\"1\"/>" << "无效";
     QTest::newRow("unknown method") << 2 << kMaker << "Drop_SUBINTR_Table" << "<Params/>" << "未知的业务方法：Drop_SUBINTR_Table";
-    QTest::newRow("key of another book") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"6\"/>" << "未找到编号为";
-    QTest::newRow("unknown setting") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"9999\" ztbh=\"5\"/>" << "可能已被其他操作员删除";
+    // A book the operator may see is named by its name; one he may not see only by the number
+    // he sent, exactly as a book that does not exist.
+    QTest::newRow("key of another book") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"6\"/>" << "的设置（账套“基金六号”），可能已被其他操作员删除";
+    QTest::newRow("unknown setting") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"9999\" ztbh=\"5\"/>" << "未找到编号为 9999 的设置（账套“基金五号”），可能已被其他操作员删除";
+    QTest::newRow("key of an invisible book") << 2 << kMaker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"6\"/>" << "的设置（账套 6），可能已被其他操作员删除";
+    QTest::newRow("key of an unknown book") << 2 << kMaker << "Undo_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"99\"/>" << "的设置（账套 99），可能已被其他操作员删除";
+    // Ids are read as numbers: " 3" and "03" name setting 3, a fraction or a word nothing.
+    QTest::newRow("id as a fraction") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P.0\" ztbh=\"5\"/>" << "参数 id 的值“%P.0”不是整数";
+    QTest::newRow("id in hexadecimal") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"0x%P\" ztbh=\"5\"/>" << "不是整数";
+    QTest::newRow("version as a fraction") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\" version=\"2.0\"/>" << "参数 version 的值“2.0”不是整数";
+    QTest::newRow("version empty") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\" version=\"\"/>" << "参数 version 的值“”不是整数";
+    QTest::newRow("version beyond an integer") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\" version=\"99999999999999999999\"/>" << "不是整数";
+    QTest::newRow("version negative") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\" version=\"-2\"/>" << "已被其他操作员修改";
+    QTest::newRow("version twice") << 2 << kChecker << "Verify_SUBINTR_Item" << "<Params id=\"%P\" ztbh=\"5\" version=\"2\" VERSION=\"2\"/>" << "属性 VERSION 重复出现";
 
     // Hostile and careless texts: each refused with its reason before anything is looked up.
     auto raw = [&](const QString& name, const QString& text) { return save({{name, "@@"}}).replace("@@", text); };
@@ -516,6 +529,7 @@ void tst_HostService::refusals()
     // An edit message of this table edits the verified ALL setting.
     params.replace("ID=\"-1\"", QString("ID=\"%1\"").arg(s));
     params.replace("%S", QString::number(s)).replace("%P", QString::number(p)).replace("%Q", QString::number(q));
+    reason.replace("%P", QString::number(p));
 
     const QString before = snapshot(f);
     const Reply r = f.Call(user, method, params);
@@ -1323,6 +1337,31 @@ void tst_HostService::overlapCheckStaysInItsBook()
             text += plan.value(3).toString();
         QVERIFY2(text.contains("INDEX ") && text.contains("_period") && text.contains("d_ksrq<?"), qPrintable(text));
     }
+}
+
+void tst_HostService::disabledOperatorActsNoFurther()
+{
+    // Disabled by an administrator while his window is open: nothing more goes through for
+    // him, not a change and not a read of the reference lists, and he is told why.
+    HostFixture f(2);
+    const int id = f.AddSetting(kMaker);
+    f.Service().SetCurrentUser(kMaker);
+    f.Service().Database().Run("UPDATE operators SET l_active = 0 WHERE l_id = ?", {kMaker});
+    const QString before = snapshot(f);
+    const QList<std::pair<QString, QString>> messages{
+        {"Undo_SUBINTR_Item", HostFixture::Key("Params", id, 5)},
+        {"Add_SUBINTR_Item", HostFixture::SaveMessage(0, true, {{"begin", "2030-01-01"}})},
+        {"Get_TAXss_List", ""},
+        {"Get_DatabaseDate", ""},
+        {"Get_Account_SysParam", "<Param FundID=\"0\" Param=\"JCSZ_SUBINTSZSFFH\"/>"}};
+    for (const auto& [method, params] : messages) {
+        QString result, error;
+        QCOMPARE(f.Service().BusinessMethod(method, params, result, error, true), -1);
+        QCOMPARE(error, QString("操作员 1 已被停用，不能再办理业务；请联系系统管理员"));
+        QVERIFY(result.isEmpty());
+    }
+    QCOMPARE(snapshot(f), before);
+    QCOMPARE(f.State(id), int(StateAdded));
 }
 
 KV_TEST_MAIN(tst_HostService)
