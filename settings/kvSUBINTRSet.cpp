@@ -88,6 +88,10 @@ void UseWindowRules(TFramSUBINTRList* frame)
         TSettingSelector selector;
         QHash<QString, int> grants;
         RecordsetPtr grantsOf;
+        // Whether the operator may maintain any book, as of the rows loaded last.
+        bool maintainKnown = false;
+        bool maintainAny = false;
+        RecordsetPtr maintainOf;
         int verifyParam = -1; // read when first needed
     };
     auto rules = std::make_shared<Rules>();
@@ -117,6 +121,30 @@ void UseWindowRules(TFramSUBINTRList* frame)
         if (frame->VerifyEnabled())
             frame->SetVerifyModes(TVerifyModes{vmUndo});
     });
+    // View: a listed setting; add: a book the operator may maintain (the dialog offers those).
+    frame->acOpen->OnUpdate = [frame](QObject* sender) {
+        auto* action = qobject_cast<TAction*>(sender);
+        TADODataSet* data = frame->dsData->DataSet();
+        if (action)
+            action->SetEnabled(data && data->Active() && !data->IsEmpty() &&
+                               (!frame->MultiSelect() || frame->SelectedList->Count() == 1));
+    };
+    frame->acAdd->OnUpdate = [frame, r = rules.get()](QObject* sender) {
+        auto* action = qobject_cast<TAction*>(sender);
+        if (!action)
+            return;
+        TADODataSet* data = frame->dsData->DataSet();
+        const RecordsetPtr rows = data ? data->Recordset() : RecordsetPtr();
+        if (!r->maintainKnown || rows != r->maintainOf) {
+            r->maintainKnown = true;
+            r->maintainOf = rows;
+            r->maintainAny = false;
+            if (const IHostServices* host = RegisteredHostServices())
+                for (const HostBook& b : host->Books(0))
+                    r->maintainAny = r->maintainAny || (b.grant & 1);
+        }
+        action->SetEnabled(r->maintainAny);
+    };
     // Enabled exactly when the rules leave something to act on (edit: exactly one setting).
     const struct { TAction* action; const char* act; } commands[] = {
         {frame->acEdit, "edit"}, {frame->acDel, "delete"}, {frame->acVerify, "verify"}, {frame->acUndo, "undo"}};

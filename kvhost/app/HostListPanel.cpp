@@ -97,7 +97,11 @@ void HostListPanel::BindButtons()
     for (QToolButton* button : m_buttons) {
         for (const QMetaObject::Connection& c : m_bindings.take(button))
             disconnect(c);
-        auto* action = m_frame ? m_frame->findChild<TAction*>(button->property("listAction").toString()) : nullptr;
+        // A command of the list: one of its actions, or one it publishes (its export).
+        const QByteArray name = button->property("listAction").toString().toLatin1();
+        auto* action = m_frame ? m_frame->findChild<TAction*>(QString::fromLatin1(name)) : nullptr;
+        if (!action && m_frame)
+            action = qobject_cast<TAction*>(m_frame->property(name.constData()).value<QObject*>());
         if (!action) {
             button->hide();
             continue;

@@ -695,8 +695,10 @@ void tst_EndToEnd::twoEmbeddedListsSideBySide()
     auto* verify = panel->findChild<QToolButton*>("btn_acVerify");
     auto* undo = panel->findChild<QToolButton*>("btn_acUndo");
     auto* del = panel->findChild<QToolButton*>("btn_acDel");
-    QVERIFY(verify && undo && del);
+    auto* excel = panel->findChild<QToolButton*>("btn_acExcel");
+    QVERIFY(verify && undo && del && excel);
     QVERIFY(verify->isVisible() && undo->isVisible());
+    QVERIFY(excel->isVisible() && excel->isEnabled()); // the list's own export, under its book's name
     QCOMPARE(undo->text(), embedded->acUndo->text());
     QVERIFY(!verify->isEnabled());
     QVERIFY(!del->isEnabled());
