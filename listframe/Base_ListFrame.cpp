@@ -106,11 +106,6 @@ bool ReadNumber(const QString& text, double& out)
     return !t.isEmpty() && TryStrToFloat(t, out);
 }
 
-bool IsDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
-
 } // namespace
 
 TBaseListFrame::TBaseListFrame(QWidget* parent) : QWidget(parent)
@@ -1241,12 +1236,14 @@ QString TBaseListFrame::MatchPickListKeys(const TColumnEh* column, const QString
 
 namespace {
 
-// Whether "text;" stands in the key text as a whole key: at its start or after a non-digit.
+// Whether "text;" stands in the key text "k1;k2;" as a whole key: at its start or right after
+// a ";". (A rule that only refuses a digit before it would take "abc" for the key "xabc", or
+// "5" for "1.5".)
 bool KeyListed(const QString& keys, const QString& fieldText)
 {
     const QString needle = fieldText + u';';
     for (qsizetype p = keys.indexOf(needle); p >= 0; p = keys.indexOf(needle, p + 1))
-        if (p == 0 || !IsDigit(keys.at(p - 1)))
+        if (p == 0 || keys.at(p - 1) == u';')
             return true;
     return false;
 }

@@ -508,6 +508,10 @@ void HostDatabase::migrate(int from)
 
 QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
 {
+    // A statement outside any transaction (the inbox's count, a right looked up) on a server
+    // connection that was lost opens a new one; inside a transaction the message fails whole.
+    if (m_backend == SqlBackend::PostgreSql && !m_inTransaction && !m_db.isOpen())
+        reconnect();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     // A statement without values runs as it is: PostgreSQL prepares no DDL.
@@ -550,10 +554,12 @@ Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
             throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", error));
     }
     m_open = true;
+    db.m_inTransaction = true;
 }
 
 Transaction::~Transaction()
 {
+    m_db.m_inTransaction = false;
     if (m_open) {
         QSqlQuery q(m_db.Connection());
         q.exec("ROLLBACK");
@@ -569,7 +575,10 @@ Transaction::~Transaction()
 void Transaction::Commit()
 {
     QSqlQuery q(m_db.Connection());
-    if (!q.exec("COMMIT")) {
+    const bool committed = q.exec("COMMIT");
+    if (committed || m_db.Backend() == SqlBackend::PostgreSql)
+        m_db.m_inTransaction = false;
+    if (!committed) {
         // A server ends the transaction whatever the outcome; SQLite keeps it open to roll back.
         if (m_db.Backend() == SqlBackend::PostgreSql)
             m_open = false;

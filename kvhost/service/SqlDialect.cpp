@@ -12,9 +12,10 @@ namespace {
 // Where the types differ: rates are DOUBLE PRECISION (SQLite's REAL), ids that SQLite never
 // reuses come from an identity, and texts compare and sort byte by byte (COLLATE "C") as in
 // SQLite, whatever the server's locale. Business dates stay ISO texts ("2024-01-01", checked),
-// as on SQLite, so a bound date compares the same way in the same statement on both. Statements end with ";" at the end of a line; a function body stays on one
-// line. An entry of nullptr, or a version past the end of this list, uses the SQLite text: most
-// schema changes read the same on both. Never edit a released entry; add a new one.
+// as on SQLite, so a bound date compares the same way in the same statement on both.
+// Statements end with ";" at the end of a line; a function body stays on one line. An entry of
+// nullptr, or a version past the end of this list, uses the SQLite text: most schema changes
+// read the same on both. Never edit a released entry; add a new one.
 const char* const kPostgresMigrations[] = {
     // 1: books, distributors, subjects, operators and rights, parameters, dictionaries,
     //    interest settings with their pending versions, and the append-only change history.

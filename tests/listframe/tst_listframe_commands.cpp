@@ -82,6 +82,7 @@ private slots:
     void matchCondition();
     void findRemovesFailingRecords_data();
     void findRemovesFailingRecords();
+    void findMatchesWholePickListKeys();
     void findOffersOnlyUsableColumns();
     void findCancelledChangesNothing();
     void findFailureClosesTheWaitWindow();
@@ -251,6 +252,30 @@ void TestListFrameCommands::findRemovesFailingRecords()
     // The next refresh brings every record back.
     o.frame->RefreshList();
     QCOMPARE(o.data()->RecordCount(), 6);
+}
+
+void TestListFrameCommands::findMatchesWholePickListKeys()
+{
+    // Codes that are not numbers: "abc" is not the key "xabc", though it ends it.
+    ListOwner o;
+    TColumnEh* names = o.frame->FindColumn("VC_MC", false);
+    names->KeyList()->SetCommaText("xabc,bcd");
+    names->PickList()->SetCommaText("甲,乙");
+    auto find = [&](const QString& pick) {
+        ModalDriver driver([&](QWidget* dialog) {
+            auto* dlg = qobject_cast<TSelectForm*>(dialog);
+            QVERIFY(dlg);
+            FillRow(dlg, 1, {"名称", "0", pick});
+            QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
+        });
+        o.key(Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(driver.Closed());
+    };
+    find("甲");
+    QCOMPARE(Ids(o.data()), QList<int>{});
+    o.frame->RefreshList();
+    find("乙");
+    QCOMPARE(Ids(o.data()), QList<int>{6});
 }
 
 void TestListFrameCommands::findOffersOnlyUsableColumns()

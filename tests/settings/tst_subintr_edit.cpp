@@ -135,6 +135,21 @@ void FillBook5(TFrmSUBINTRList_Edit* dlg)
 
 bool IsRed(const QWidget* w) { return FontColor(w) == clRed; }
 
+// The field of the dialog a focused widget belongs to (a picker's edit is the picker's).
+QString FieldOf(QWidget* w, const QWidget* dlg)
+{
+    while (w && w->parentWidget() && w->parentWidget() != dlg && w->parentWidget()->objectName() != "PanelFoot")
+        w = w->parentWidget();
+    return w ? w->objectName() : QString("none");
+}
+
+// The colour the field is drawn in, away from its text.
+QColor FieldColor(QWidget* w, bool textOnTheRight)
+{
+    const QImage img = w->grab().toImage();
+    return img.pixelColor(textOnTheRight ? 5 : w->width() - 40, w->height() / 2);
+}
+
 void Shot(QWidget* w, const char* name)
 {
     if (const QByteArray dir = qgetenv("KV_SHOTS"); !dir.isEmpty())
@@ -439,6 +454,13 @@ private slots:
             QCOMPARE(dlg->edtLl->Value(), 2.25);
             QCOMPARE(dlg->dtpEnd->DateTime(), EncodeDate(2024, 6, 30));
             QVERIFY(IsRed(dlg->edtLl));
+            // The arrow keys switch versions as the clicks do.
+            QTest::keyClick(dlg->RadioButton2, Qt::Key_Left);
+            QVERIFY(dlg->RadioButton1->isChecked());
+            QCOMPARE(dlg->edtLl->Value(), 1.5);
+            QTest::keyClick(dlg->RadioButton1, Qt::Key_Right);
+            QVERIFY(dlg->RadioButton2->isChecked());
+            QCOMPARE(dlg->edtLl->Value(), 2.25);
             QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
         });
         QVERIFY(VerifySetting(Variant(QList<Variant>{7, 5})));
@@ -623,6 +645,124 @@ private slots:
         QVERIFY(driver.Closed());
     }
 
+    // Closed fields take no input, whatever the operator tries, and are drawn in the grey of a
+    // closed field; only the buttons of the foot work.
+    void closedFieldsTakeNoInput_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("view") << false;
+        QTest::newRow("verify") << true;
+    }
+    void closedFieldsTakeNoInput()
+    {
+        QFETCH(bool, verify);
+        EditHost h;
+        h.View({SettingRow(1, Variant::Null(), "D3", 1.5)});
+        ModalDriver driver([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QVERIFY(dlg);
+            const QColor closed(240, 240, 240);
+            for (TCustomComboBox* box : QList<TCustomComboBox*>{dlg->cbZt, dlg->cbbXss, dlg->cbbZhlx, dlg->cbbJxlx,
+                                                                dlg->cbbJFKM, dlg->cbbDfkm}) {
+                const QString before = box->Text();
+                QCOMPARE(FieldColor(box, false), closed);
+                QTest::mouseClick(box, Qt::LeftButton);
+                box->setFocus();
+                for (int key : {Qt::Key_Down, Qt::Key_End, Qt::Key_F4, Qt::Key_Down, Qt::Key_Return})
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(key));
+                QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+                QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(box, &wheel);
+                QVERIFY2(!box->view()->isVisible(), qPrintable(box->objectName()));
+                QCOMPARE(box->Text(), before);
+            }
+            QCOMPARE(FieldColor(dlg->dtpBegin, false), closed);
+            const TDateTime begin = dlg->dtpBegin->DateTime();
+            dlg->dtpBegin->Edit()->setFocus();
+            QTest::keyClick(dlg->dtpBegin->Edit(), Qt::Key_Up);
+            QTest::keyClicks(dlg->dtpBegin->Edit(), "2020");
+            QCOMPARE(dlg->dtpBegin->DateTime(), begin);
+            ClickEndCheckBox(dlg);
+            dlg->dtpEnd->CheckBox()->setFocus();
+            QTest::keyClick(dlg->dtpEnd->CheckBox(), Qt::Key_Space);
+            QVERIFY(!dlg->dtpEnd->Checked());
+            for (TCurrencyEdit* edit : {dlg->edtTs, dlg->edtLl, dlg->edtNjxts}) {
+                QCOMPARE(FieldColor(edit, true), closed);
+                const double before = edit->Value();
+                TypeInto(edit, "9");
+                QCOMPARE(edit->Value(), before);
+            }
+            QTest::mouseClick(dlg->btnjfkm, Qt::LeftButton);
+            QCOMPARE(h.boxes.Count(), 0);
+            QTest::mouseClick(dlg->BBtnCancel, Qt::LeftButton);
+        });
+        const Variant node(QList<Variant>{7, 5});
+        QVERIFY(!(verify ? VerifySetting(node) : ViewSetting(node)));
+        QVERIFY(driver.Closed());
+        QVERIFY(h.Sent("Verify_SUBINTR_Item").isEmpty());
+    }
+
+    // Tab goes through the fields in reading order, past the closed ones (the account type
+    // until a direct-sales distributor is chosen, the book while editing) and past the subject
+    // buttons, then to the foot's buttons and round again.
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("add") << false;
+        QTest::newRow("edit") << true;
+    }
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(bool, edit);
+        EditHost h;
+        h.View({SettingRow(1, Variant::Null(), "D1", 1.5)});
+        QStringList seen;
+        ModalDriver driver([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QVERIFY(dlg);
+            (edit ? static_cast<QWidget*>(dlg->cbbXss) : dlg->cbZt)->setFocus();
+            for (int i = 0; i < 13; ++i) {
+                seen << FieldOf(QApplication::focusWidget(), dlg);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        Variant node;
+        QVERIFY(!(edit ? EditSetting(Variant(QList<Variant>{7, 5})) : AddSetting("5", node)));
+        QVERIFY(driver.Closed());
+        QStringList expected{"cbZt", "cbbXss", "dtpBegin", "dtpEnd", "cbbJxlx", "edtTs", "cbbJFKM",
+                             "cbbDfkm", "edtLl", "edtNjxts", "BBtnOK", "BBtnCancel"};
+        if (edit)
+            expected.removeFirst();
+        expected << expected.first();
+        QCOMPARE(seen.mid(0, expected.size()), expected);
+    }
+
+    // 复核 names the version of the pending row the checker was shown, also while he looks at
+    // the earlier one.
+    void verifyNamesTheVersionShown()
+    {
+        EditHost h;
+        QStringList columns = kSettingColumns;
+        columns << "L_VERSION:int";
+        QList<Variant> verified = SettingRow(1, Variant::Null(), "D1", 1.5);
+        verified << 3;
+        QList<Variant> pending = SettingRow(3, Variant::Null(), "D1", 2);
+        pending << 4;
+        h.View({verified, pending}, columns);
+        ModalDriver driver([&](QWidget* w) {
+            TFrmSUBINTRList_Edit* dlg = Dialog(w);
+            QVERIFY(dlg);
+            QTest::mouseClick(dlg->RadioButton1, Qt::LeftButton);
+            QCOMPARE(dlg->edtLl->Value(), 1.5);
+            QTest::mouseClick(dlg->BBtnOK, Qt::LeftButton);
+        });
+        QVERIFY(VerifySetting(Variant(QList<Variant>{7, 5})));
+        QVERIFY(driver.Closed());
+        QCOMPARE(h.Sent("Verify_SUBINTR_Item"), QStringList("<Params id=\"7\" ztbh=\"5\" version=\"4\"/>"));
+    }
+
     // The form as described: two columns of 200-pixel boxes, and every caption, item and button
     // text fits its box in the form's font.
     void layoutAndTextsFit()
@@ -639,10 +779,14 @@ private slots:
         QCOMPARE(dlg.BBtnOK->x(), 445);
         QCOMPARE(dlg.BBtnCancel->x(), 537);
         QVERIFY(dlg.Bevel2->geometry().bottom() < dlg.PanelFoot->y());
+        // Captions as tall as a line of the font: the alias draws 宋体 with taller glyphs than
+        // the original face, and a shorter label cuts their lower strokes off.
         for (TLabel* label : dlg.findChildren<TLabel*>()) {
             if (label->text().isEmpty() || !label->isVisible())
                 continue;
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->objectName() + ": " + label->text()));
+            QVERIFY2(label->fontMetrics().height() <= label->height(),
                      qPrintable(label->objectName() + ": " + label->text()));
         }
         for (TCustomComboBox* box : dlg.findChildren<TCustomComboBox*>())
@@ -650,7 +794,8 @@ private slots:
                 QVERIFY2(box->TextWidth(box->Items()[i]) <= box->width() - 24,
                          qPrintable(box->objectName() + ": " + box->Items()[i]));
         for (TRadioButton* r : dlg.findChildren<TRadioButton*>())
-            QVERIFY2(r->sizeHint().width() <= r->width(), qPrintable(r->objectName()));
+            QVERIFY2(r->sizeHint().width() <= r->width() && r->fontMetrics().height() <= r->height(),
+                     qPrintable(r->objectName()));
         for (TButton* b : {static_cast<TButton*>(dlg.BBtnOK), static_cast<TButton*>(dlg.BBtnCancel)})
             QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->objectName()));
         QCOMPARE(TabChain(&dlg).indexOf(dlg.btnjfkm), -1);

@@ -314,6 +314,11 @@ private slots:
         QVERIFY(l.frame.DoDelNode(Variant::Null()));
         QCOMPARE(h.Sent("Del_SUBINTR_Item"), QStringList({"<Params verify=\"1\" id=\"3\" ztbh=\"5\" version=\"13\"/>",
                                                            "<Params verify=\"1\" id=\"1\" ztbh=\"5\" version=\"11\"/>"}));
+        h.boxes.Clear();
+        h.boxes.Answer(IDOK);
+        QVERIFY(l.frame.DoVerifyNode(Variant::Null()));
+        QCOMPARE(h.Sent("Verify_SUBINTR_Item"), QStringList({"<Params id=\"3\" ztbh=\"5\" version=\"13\"/>",
+                                                              "<Params id=\"1\" ztbh=\"5\" version=\"11\"/>"}));
         h.boxes.Answer(IDOK).Answer(IDOK);
         QVERIFY(l.frame.DoUndoNode(Variant::Null()));
         QCOMPARE(h.Sent("Undo_SUBINTR_Item"), QStringList("<Params id=\"3\" ztbh=\"5\" version=\"13\"/>"));
