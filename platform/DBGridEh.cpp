@@ -1019,7 +1019,12 @@ void TDBGridEh::Private::layoutFrozen()
         if (q->Columns()->Items(i)->Visible())
             width += q->columnWidth(i);
     const QRect vp = q->viewport()->geometry();
-    const int top = q->m_options.Contains(dgTitles) ? q->horizontalHeader()->geometry().top() : vp.top();
+    const bool titles = q->m_options.Contains(dgTitles);
+    // The titles' height follows their font and captions, settled only when the grid lays
+    // out: the overlay's titles take it here, or its rows sit higher than the grid's.
+    if (titles && frozen->horizontalHeader()->height() != q->horizontalHeader()->height())
+        frozen->horizontalHeader()->setFixedHeight(q->horizontalHeader()->height());
+    const int top = titles ? vp.top() - q->horizontalHeader()->height() : vp.top();
     frozen->setGeometry(vp.left(), top, std::min(width, vp.width()), vp.bottom() - top + 1);
     frozen->verticalScrollBar()->setValue(q->verticalScrollBar()->value());
 }

@@ -470,6 +470,116 @@ private slots:
         QVERIFY(!overlay->isVisible());
     }
 
+    // The frozen overlay and the scrolling part show the same rows at the same pixels through
+    // every way of scrolling: the horizontal lines between rows continue across the overlay's
+    // edge and the row under each line is the same on both sides.
+    void frozenRowsMatchByPixels()
+    {
+        Fixture f(100000);
+        TColumnEh* extra = f.grid->Columns()->Add();
+        extra->SetFieldName("EN_NLL");
+        extra->SetWidth(90);
+        f.window.resize(300, 260);
+        f.grid->setGeometry(0, 0, 300, 260);
+        f.grid->SetFrozenCols(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTableView* overlay = nullptr;
+        for (QTableView* v : f.grid->findChildren<QTableView*>())
+            if (v != f.grid && v->isVisible())
+                overlay = v;
+        QVERIFY(overlay);
+        f.grid->setFocus();
+
+        // y of each horizontal line that runs through [x0, x0 + 20) in the grid's viewport.
+        const auto rowLines = [&](const QImage& img, int x0) {
+            QList<int> ys;
+            const QRect vp = f.grid->viewport()->geometry();
+            for (int y = vp.top(); y <= vp.bottom(); ++y) {
+                const QRgb c = img.pixel(x0, y);
+                if (qGray(c) > 200)
+                    continue; // cell background, not a line
+                // One pixel high, so a highlighted row is no line.
+                bool line = img.pixel(x0, y - 1) != c && img.pixel(x0, y + 1) != c;
+                for (int x = x0; x < x0 + 20 && line; ++x)
+                    line = img.pixel(x, y) == c;
+                if (line)
+                    ys << y;
+            }
+            return ys;
+        };
+        const auto check = [&](const char* step) {
+            QCoreApplication::processEvents();
+            const QImage img = f.grid->grab().toImage();
+            const int frozenX = overlay->geometry().left() + 10;
+            const int mainX = overlay->geometry().right() + 10;
+            const QList<int> frozenLines = rowLines(img, frozenX);
+            const QList<int> mainLines = rowLines(img, mainX);
+            QVERIFY2(frozenLines.size() > 5, step);
+            QVERIFY2(frozenLines == mainLines, qPrintable(QStringLiteral("%1: overlay lines %2, grid lines %3")
+                                                        .arg(step, QDebug::toString(frozenLines), QDebug::toString(mainLines))));
+            for (int y : {frozenLines.first() + 3, frozenLines.last() - 3}) {
+                const QPoint p = f.grid->viewport()->mapFrom(f.grid, QPoint(mainX, y));
+                const QPoint fp = overlay->viewport()->mapFrom(f.grid, QPoint(frozenX, y));
+                QVERIFY2(overlay->indexAt(fp).row() == f.grid->indexAt(p).row(), step);
+            }
+        };
+        check("start");
+        if (QTest::currentTestFailed())
+            return;
+        // Titles that grow push the rows down on both sides.
+        f.grid->SetTitleFont(TFont(QStringLiteral("宋体"), -20));
+        check("larger titles");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid->Columns()->Items(3)->Title()->SetCaption(QStringLiteral("年利率\n(%)"));
+        check("two-line title");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid->horizontalScrollBar()->setValue(f.grid->horizontalScrollBar()->maximum());
+        check("scrolled right");
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(f.grid, Qt::Key_PageDown);
+        check("page down");
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClick(f.grid, Qt::Key_Down);
+        check("60 x down");
+        if (QTest::currentTestFailed())
+            return;
+        const QPoint at = overlay->viewport()->rect().center();
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(at, overlay->viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(overlay->viewport(), &wheel);
+        }
+        check("wheel over the overlay");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid->horizontalScrollBar()->setValue(40);
+        check("scrolled half way");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid->scrollToBottom();
+        check("bottom");
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(f.grid, Qt::Key_End, Qt::ControlModifier);
+        check("ctrl+end");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid->horizontalScrollBar()->setValue(0);
+        check("scrolled back left");
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(f.grid, Qt::Key_Home, Qt::ControlModifier);
+        check("ctrl+home");
+        if (QTest::currentTestFailed())
+            return;
+    }
+
     void popupMenuOnRightClick()
     {
         Fixture f;
