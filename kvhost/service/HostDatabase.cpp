@@ -172,6 +172,11 @@ CREATE INDEX subintr_pending_period ON subintr_pending (l_ztbh, vc_jgid, l_zhlx,
 CREATE TRIGGER subintr_pending_book BEFORE INSERT ON subintr_pending WHEN NEW.l_ztbh IS NULL OR NEW.l_ztbh <> (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = NEW.l_id) BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
 CREATE TRIGGER subintr_pending_book_kept BEFORE UPDATE OF l_ztbh ON subintr_pending BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
 )SQL",
+    // 5: a password an administrator set is known to him too: the operator replaces it with
+    //    one of his own before his next log-in goes through.
+    R"SQL(
+ALTER TABLE operators ADD COLUMN l_must_change INTEGER NOT NULL DEFAULT 0 CHECK (l_must_change IN (0, 1));
+)SQL",
 };
 
 // SQLite's primary result codes for a lock another connection holds.
@@ -503,6 +508,10 @@ void HostDatabase::migrate(int from)
 
 QSqlQuery HostDatabase::Run(const QString& sql, const QList<QVariant>& values)
 {
+    // A statement outside any transaction (the inbox's count, a right looked up) on a server
+    // connection that was lost opens a new one; inside a transaction the message fails whole.
+    if (m_backend == SqlBackend::PostgreSql && !m_inTransaction && !m_db.isOpen())
+        reconnect();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     // A statement without values runs as it is: PostgreSQL prepares no DDL.
@@ -545,10 +554,12 @@ Transaction::Transaction(HostDatabase& db, Kind kind) : m_db(db)
             throw DatabaseError(db.Failure("数据库正忙或无法访问，请稍后重试", error));
     }
     m_open = true;
+    db.m_inTransaction = true;
 }
 
 Transaction::~Transaction()
 {
+    m_db.m_inTransaction = false;
     if (m_open) {
         QSqlQuery q(m_db.Connection());
         q.exec("ROLLBACK");
@@ -564,7 +575,10 @@ Transaction::~Transaction()
 void Transaction::Commit()
 {
     QSqlQuery q(m_db.Connection());
-    if (!q.exec("COMMIT")) {
+    const bool committed = q.exec("COMMIT");
+    if (committed || m_db.Backend() == SqlBackend::PostgreSql)
+        m_db.m_inTransaction = false;
+    if (!committed) {
         // A server ends the transaction whatever the outcome; SQLite keeps it open to roll back.
         if (m_db.Backend() == SqlBackend::PostgreSql)
             m_open = false;

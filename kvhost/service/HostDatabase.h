@@ -83,6 +83,7 @@ private:
     // PostgreSQL: a statement that failed inside a transaction can only be freed on the server
     // once the transaction has been rolled back; it is kept until then.
     QList<QSqlQuery> m_failedInTransaction;
+    bool m_inTransaction = false; // a Transaction is open on the connection
 };
 
 // One message = one transaction. On SQLite writers take the write lock at BEGIN (IMMEDIATE) so

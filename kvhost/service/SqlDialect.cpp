@@ -12,9 +12,10 @@ namespace {
 // Where the types differ: rates are DOUBLE PRECISION (SQLite's REAL), ids that SQLite never
 // reuses come from an identity, and texts compare and sort byte by byte (COLLATE "C") as in
 // SQLite, whatever the server's locale. Business dates stay ISO texts ("2024-01-01", checked),
-// as on SQLite, so a bound date compares the same way in the same statement on both. Statements end with ";" at the end of a line; a function body stays on one
-// line. An entry of nullptr, or a version past the end of this list, uses the SQLite text: most
-// schema changes read the same on both. Never edit a released entry; add a new one.
+// as on SQLite, so a bound date compares the same way in the same statement on both.
+// Statements end with ";" at the end of a line; a function body stays on one line. An entry of
+// nullptr, or a version past the end of this list, uses the SQLite text: most schema changes
+// read the same on both. Never edit a released entry; add a new one.
 const char* const kPostgresMigrations[] = {
     // 1: books, distributors, subjects, operators and rights, parameters, dictionaries,
     //    interest settings with their pending versions, and the append-only change history.
@@ -150,6 +151,8 @@ CREATE INDEX subintr_pending_period ON subintr_pending (l_ztbh, vc_jgid, l_zhlx,
 CREATE FUNCTION subintr_pending_book() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'UPDATE' OR NEW.l_ztbh IS DISTINCT FROM (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = NEW.l_id) THEN RAISE EXCEPTION 'a pending version belongs to the book of its setting'; END IF; RETURN NEW; END $$;
 CREATE TRIGGER subintr_pending_book BEFORE INSERT OR UPDATE OF l_ztbh ON subintr_pending FOR EACH ROW EXECUTE FUNCTION subintr_pending_book();
 )SQL",
+    // 5: a password set by an administrator is replaced at the next log-in: the shared text serves.
+    nullptr,
 };
 
 bool contains(const QString& text, const char* part) { return text.contains(QLatin1String(part), Qt::CaseInsensitive); }

@@ -548,6 +548,21 @@ void tst_HostPostgres::killedConnectionLeavesNoTrace()
     }
     QCOMPARE(f.Count("subintr"), settings);
     QCOMPARE(f.Count("history"), history);
+    {
+        // A host whose idle connection the server ended reads again at its next try, as the
+        // main window's inbox count does every 30 seconds.
+        HostService idle(f.DatabasePath(), false);
+        const int pid = idle.Database().Scalar("SELECT pg_backend_pid()").toInt();
+        QVERIFY(TestDatabase::AdminExec("postgres", QString("SELECT pg_terminate_backend(%1)").arg(pid)));
+        QVariant count;
+        for (int attempt = 0; attempt < 2 && !count.isValid(); ++attempt) {
+            try {
+                count = idle.Database().Scalar("SELECT COUNT(*) FROM subintr");
+            } catch (const DatabaseError&) {
+            }
+        }
+        QCOMPARE(count.toInt(), settings);
+    }
     // The other host goes on as before.
     QVERIFY(f.AddSetting(kMaker) > 0);
 }
