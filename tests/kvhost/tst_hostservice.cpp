@@ -1012,6 +1012,28 @@ void tst_HostService::verificationByProxyIsRefused()
     f.SetMode(1);
     QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "5"}})).ok());
     QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+
+    // A pending change whose makers were never recorded (made before the release that records
+    // them, or seeded): whoever reworks it does not make its maker a checker.
+    f.SetMode(2);
+    for (const bool modification : {false, true}) {
+        const QString year = modification ? "2031" : "2030";
+        QMap<QString, QString> values{{"jgid", "D1"}, {"begin", year + "-01-01"}, {"end", year + "-12-31"}};
+        const int other = f.AddSetting(kSupervisor, values);
+        QVERIFY(other > 0);
+        values.insert("nll", "6");
+        if (modification) {
+            QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5)).ok());
+            QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(other, true, values)).ok());
+        }
+        f.Service().Database().Run("DELETE FROM subintr_editors WHERE l_id = ?", {other});
+        const Reply resaved = f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(other, true, values));
+        QVERIFY2(resaved.ok(), qPrintable(resaved.error));
+        const QString unchanged = snapshot(f);
+        r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5));
+        QVERIFY2(r.error.contains("您修改过该设置待复核的内容，不能复核"), qPrintable(r.error));
+        QCOMPARE(snapshot(f), unchanged);
+    }
 }
 
 void tst_HostService::versionsInAnswers()
