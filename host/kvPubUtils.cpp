@@ -5,6 +5,7 @@
 #include "XMLOperator.h"
 #include "kvIniFile.h"
 #include "kvMsgBox.h"
+#include "ruZevUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,27 +136,9 @@ QString HostExeIniFileName()
     return QDir(exe.absolutePath()).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
-namespace {
-// A step beyond ten years either way is a slip of the keyboard (a date typed into the
-// field, a stray digit), not a business date; it is ignored like an unreadable one.
-constexpr int MaxAccountDateStep = 3660;
-
-bool IsValidDay(TDateTime day)
-{
-    return std::isfinite(day) && day >= EncodeDate(1, 1, 1) && day <= EncodeDate(9999, 12, 31);
-}
-} // namespace
-
 TDateTime GetAccountDate()
 {
-    int step = 0;
-    ReadIniValue(HostExeIniFileName(), QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), step);
-    if (step < -MaxAccountDateStep || step > MaxAccountDateStep)
-        step = 0;
-    const TDateTime database = DatabaseDate();
-    const TDateTime day = TDateTime(Trunc(database + step));
-    // Past the last day a date can show (or before the first), every date field would fail.
-    return IsValidDay(day) ? day : TDateTime(Trunc(database));
+    return kvAccountDate(HostExeIniFileName(), DatabaseDate());
 }
 
 int QuerySysParam(int fundId, const QString& paramName, const QString& defaultValue, QString& value)

@@ -1331,6 +1331,8 @@ void TBaseListFrame::acFindExecute(QObject*)
         conditions.push_back(std::move(c));
     }
     ApplyFindConditions(ds, conditions);
+    // Records filtered away are out of sight: batch commands must not act on them.
+    PruneSelection();
 }
 
 void TBaseListFrame::ApplyFindConditions(TADODataSet* ds, const std::vector<TFindCondition>& conditions)

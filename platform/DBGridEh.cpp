@@ -1025,6 +1025,9 @@ void TDBGridEh::Private::layoutFrozen()
     if (titles && frozen->horizontalHeader()->height() != q->horizontalHeader()->height())
         frozen->horizontalHeader()->setFixedHeight(q->horizontalHeader()->height());
     const int top = titles ? vp.top() - q->horizontalHeader()->height() : vp.top();
+    // The scroll values are copied raw: they count rows in one mode and pixels in the other.
+    if (frozen->verticalScrollMode() != q->verticalScrollMode())
+        frozen->setVerticalScrollMode(q->verticalScrollMode());
     frozen->setGeometry(vp.left(), top, std::min(width, vp.width()), vp.bottom() - top + 1);
     frozen->verticalScrollBar()->setValue(q->verticalScrollBar()->value());
 }
@@ -1167,6 +1170,24 @@ void TDBGridEh::SetTitleFont(const TFont& font)
 }
 
 int TDBGridEh::RowHeight() const { return d->rowHeight; }
+
+void TDBGridEh::SetRowHeight(int pixels)
+{
+    pixels = std::clamp(pixels, 0, 1000);
+    if (pixels == m_rowPixels)
+        return;
+    m_rowPixels = pixels;
+    d->applyOptions();
+}
+
+void TDBGridEh::SetRowLines(int lines)
+{
+    lines = std::clamp(lines, 0, 50);
+    if (lines == m_rowLines)
+        return;
+    m_rowLines = lines;
+    d->applyOptions();
+}
 
 int TDBGridEh::SelectedIndex() const
 {
@@ -1505,7 +1526,10 @@ void TDBGridEh::Private::applyGeometry()
 void TDBGridEh::Private::applyOptions()
 {
     const QFontMetrics fm(q->m_font.toQFont());
-    rowHeight = fm.height() + 3;
+    // Every row is as high as the others (the views place rows by arithmetic, never by
+    // walking them): the lines asked for, or the pixels asked for when that is more.
+    const int lines = std::max(1, q->m_rowLines);
+    rowHeight = std::max(fm.height() + (lines - 1) * fm.lineSpacing() + 3, q->m_rowPixels);
     indicator->setDefaultSectionSize(rowHeight);
     indicator->setVisible(q->m_options.Contains(dgIndicator));
     header->setVisible(q->m_options.Contains(dgTitles));

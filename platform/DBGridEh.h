@@ -267,6 +267,7 @@ class TDBGridEh : public QTableView {
     Q_OBJECT
     Q_PROPERTY(TDataSource* DataSource READ DataSource WRITE SetDataSource)
     Q_PROPERTY(int FrozenCols READ FrozenCols WRITE SetFrozenCols)
+    Q_PROPERTY(int RowLines READ RowLines WRITE SetRowLines)
     Q_PROPERTY(bool Flat READ Flat WRITE SetFlat)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
@@ -315,7 +316,13 @@ public:
     void SetTitleFont(const TFont& font);
     TFont FooterFont() const { return m_footerFont; }
     void SetFooterFont(const TFont& font) { m_footerFont = font; }
+    // The height of every row (all rows have the same): RowLines lines of the cell font
+    // (0 counts as one), or the pixels SetRowHeight asked for when that is more. Word-wrapped
+    // columns show as many of their lines as the row holds.
     int RowHeight() const;
+    void SetRowHeight(int pixels);           // 0: as the lines need
+    int RowLines() const { return m_rowLines; }
+    void SetRowLines(int lines);
 
     // --- the current cell ---
     int SelectedIndex() const;               // index in Columns of the current column, -1 when none
@@ -395,6 +402,8 @@ private:
     TDBGridColumnsEh m_columns{this};
     TColumnDefValuesEh m_columnDefValues{this};
     int m_frozenCols = 0;
+    int m_rowLines = 0;
+    int m_rowPixels = 0;
     TGridOptions m_options{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgConfirmDelete, dgCancelOnExit};
     TDBGridEhOptions m_optionsEh{dghFixed3D, dghHighlightFocus, dghClearSelection};
     bool m_flat = false;

@@ -11,6 +11,7 @@
 #include "DataSource.h"
 #include "DateUtils.h"
 #include "Dllinterface.h"
+#include "HostServices.h"
 #include "ImgList.h"
 #include "RepExportExcel.h"
 #include "RepPrintAction.h"
@@ -68,10 +69,105 @@ bool SettingQualifies(const QString& act, const TSettingFacts& f, bool verifyEna
     return false;
 }
 
+int ReadVerifyMode()
+{
+    QString mode;
+    GetSysParam(0, QStringLiteral("JCSZ_SUBINTSZSFFH"), QStringLiteral("3"), mode);
+    bool ok = false;
+    const int n = mode.trimmed().toInt(&ok);
+    return ok ? n : 3;
+}
+
+namespace {
+// A list embedded by another host window gets the settings window's rules for delete, verify
+// and undo, with the operator's rights on each row's book as the host lists them, so that its
+// commands act as they do in the settings window. The settings window puts its own in place.
+void UseWindowRules(TFramSUBINTRList* frame)
+{
+    struct Rules {
+        TSettingSelector selector;
+        QHash<QString, int> grants;
+        RecordsetPtr grantsOf;
+        // Whether the operator may maintain any book, as of the rows loaded last.
+        bool maintainKnown = false;
+        bool maintainAny = false;
+        RecordsetPtr maintainOf;
+        int verifyParam = -1; // read when first needed
+    };
+    auto rules = std::make_shared<Rules>();
+    rules->selector.RightsOf = [r = rules.get()](const QString& book) { return r->grants.value(book, 0); };
+    rules->selector.FormRights = [frame] { return GetFormGrantFunc(frame->window()); };
+    frame->MultiSelectAction = [frame, rules](QObject* sender, Variant& selects, const QString& act) {
+        selects = Variant::Null();
+        if (sender != frame)
+            return;
+        if (rules->verifyParam < 0)
+            rules->verifyParam = ReadVerifyMode();
+        // The rights as the host gives them when these rows were loaded.
+        TADODataSet* data = frame->dsData->DataSet();
+        const RecordsetPtr rows = data ? data->Recordset() : RecordsetPtr();
+        if (rows != rules->grantsOf || !rows) {
+            rules->grantsOf = rows;
+            rules->grants.clear();
+            if (const IHostServices* host = RegisteredHostServices())
+                for (const HostBook& b : host->Books(0))
+                    rules->grants.insert(QString::number(b.number), b.grant);
+        }
+        selects = rules->selector.Select(frame, act, rules->verifyParam);
+    };
+    // With verification on (the host switches it by the published property), the maker
+    // withdraws his pending change as in the settings window.
+    QObject::connect(frame->acVerify, &QAction::changed, frame, [frame] {
+        if (frame->VerifyEnabled())
+            frame->SetVerifyModes(TVerifyModes{vmUndo});
+    });
+    // View: a listed setting; add: a book the operator may maintain (the dialog offers those).
+    frame->acOpen->OnUpdate = [frame](QObject* sender) {
+        auto* action = qobject_cast<TAction*>(sender);
+        TADODataSet* data = frame->dsData->DataSet();
+        if (action)
+            action->SetEnabled(data && data->Active() && !data->IsEmpty() &&
+                               (!frame->MultiSelect() || frame->SelectedList->Count() == 1));
+    };
+    frame->acAdd->OnUpdate = [frame, r = rules.get()](QObject* sender) {
+        auto* action = qobject_cast<TAction*>(sender);
+        if (!action)
+            return;
+        TADODataSet* data = frame->dsData->DataSet();
+        const RecordsetPtr rows = data ? data->Recordset() : RecordsetPtr();
+        if (!r->maintainKnown || rows != r->maintainOf) {
+            r->maintainKnown = true;
+            r->maintainOf = rows;
+            r->maintainAny = false;
+            if (const IHostServices* host = RegisteredHostServices())
+                for (const HostBook& b : host->Books(0))
+                    r->maintainAny = r->maintainAny || (b.grant & 1);
+        }
+        action->SetEnabled(r->maintainAny);
+    };
+    // Enabled exactly when the rules leave something to act on (edit: exactly one setting).
+    const struct { TAction* action; const char* act; } commands[] = {
+        {frame->acEdit, "edit"}, {frame->acDel, "delete"}, {frame->acVerify, "verify"}, {frame->acUndo, "undo"}};
+    for (const auto& c : commands) {
+        const QString act = QString::fromLatin1(c.act);
+        c.action->OnUpdate = [frame, act](QObject* sender) {
+            auto* action = qobject_cast<TAction*>(sender);
+            if (!action || !frame->MultiSelectAction)
+                return;
+            Variant selects;
+            frame->MultiSelectAction(frame, selects, act);
+            const bool some = selects.IsArray() && selects.ArrayCount() > 0;
+            action->SetEnabled(act == QLatin1String("edit") ? some && selects[0].ToInt() == 1 : some);
+        };
+    }
+}
+} // namespace
+
 QWidget* CreateSUBINTRListFrame(QWidget* AOwner, int /*AValue: the category's type tag*/, TGetParamsCode ACode, void* AData)
 {
     auto* frame = new TFramSUBINTRList(AOwner);
     frame->setObjectName(QString());
+    UseWindowRules(frame);
     if (ACode)
         frame->SetOnGetParams([ACode, AData](QString& params) { return ACode(AData, &params); });
     frame->setParent(AOwner);
@@ -138,6 +234,8 @@ TFrmSUBINTRSet::TFrmSUBINTRSet(QWidget* owner) : TForm(owner)
     tvYwlb->OnChanging = [this](QObject* sender, TTreeNode* node, bool& allow) { tvYwlbChanging(sender, node, allow); };
     tvYwlb->OnCollapsing = [this](QObject* sender, TTreeNode* node, bool& allow) { tvYwlbCollapsing(sender, node, allow); };
     OnShow = [this](QObject* sender) { FormShow(sender); };
+    FSelector.RightsOf = [this](const QString& book) { return cbztbh->GetBookGrant(book); };
+    FSelector.FormRights = [this] { return GetFormGrantFunc(this); };
     FormCreate(this);
 }
 
@@ -149,12 +247,7 @@ TFrmSUBINTRSet::~TFrmSUBINTRSet()
 
 void TFrmSUBINTRSet::FormCreate(QObject* /*sender*/)
 {
-    QString mode;
-    GetSysParam(0, QStringLiteral("JCSZ_SUBINTSZSFFH"), QStringLiteral("3"), mode);
-    bool ok = false;
-    FVerifyParam = mode.trimmed().toInt(&ok);
-    if (!ok)
-        FVerifyParam = 3;
+    FVerifyParam = ReadVerifyMode();
     ApplyVerifyLayout();
 
     FPrintAction = new TRepPrintAction(this);
@@ -387,28 +480,26 @@ bool TFrmSUBINTRSet::GetListParams(QString& params)
     return true;
 }
 
-int TFrmSUBINTRSet::RowRights(const _Recordset& rows, int bookColumn) const
-{
-    if (bookColumn < 0)
-        return GetFormGrantFunc(this);
-    return cbztbh->GetBookGrant(WholeText(rows.Value(bookColumn)));
-}
-
 void TFrmSUBINTRSet::FrameSelectAction(QObject* sender, Variant& selects, const QString& actText)
 {
     selects = Variant::Null();
-    const QString act = actText.toLower();
     TBaseListFrame* frame = CurrentFrame();
     if (!frame || sender != frame)
         return;
+    selects = FSelector.Select(frame, actText, FVerifyParam);
+}
+
+Variant TSettingSelector::Select(TBaseListFrame* frame, const QString& actText, int verifyParam)
+{
+    const QString act = actText.toLower();
     if (!frame->VerifyEnabled() && (act == QLatin1String("undo") || act == QLatin1String("verify")))
-        return;
+        return Variant::Null();
     TADODataSet* data = frame->dsData->DataSet();
     if (!data || !data->Active() || data->IsEmpty())
-        return;
+        return Variant::Null();
     const bool multi = frame->MultiSelect();
     if (multi && frame->SelectedList->Count() == 0)
-        return;
+        return Variant::Null();
 
     const RecordsetPtr rows = data->Recordset();
     const bool verifyEnabled = frame->VerifyEnabled();
@@ -419,24 +510,23 @@ void TFrmSUBINTRSet::FrameSelectAction(QObject* sender, Variant& selects, const 
         TField* book = data->FindField(QStringLiteral("L_ZTBH"));
         TField* state = data->FindField(QStringLiteral("state"));
         TField* modifier = data->FindField(QStringLiteral("VC_LLR"));
-        facts.Rights = book ? cbztbh->GetBookGrant(WholeText(book->Value())) : GetFormGrantFunc(this);
+        facts.Rights = book ? RightsOf(WholeText(book->Value())) : FormRights();
         facts.State = state ? state->Value() : Variant::Null();
         facts.Modifier = modifier ? modifier->Value() : Variant::Null();
         facts.HasModifierField = modifier != nullptr;
-        if (!SettingQualifies(act, facts, verifyEnabled, FVerifyParam, me))
-            return;
+        if (!SettingQualifies(act, facts, verifyEnabled, verifyParam, me))
+            return Variant::Null();
         Variant nodeID;
         frame->GetNodeID(nodeID);
-        selects = VarArrayOf({Variant(1), nodeID});
-        return;
+        return VarArrayOf({Variant(1), nodeID});
     }
 
     // The same rows, read-only, searched by key without moving the list's cursor.
-    if (FSelectSource != rows || !FSelectCopy) {
-        FSelectSource = rows;
-        FSelectCopy = rows->Clone(adLockReadOnly);
+    if (FSource != rows || !FCopy) {
+        FSource = rows;
+        FCopy = rows->Clone(adLockReadOnly);
     }
-    _Recordset& copy = *FSelectCopy;
+    _Recordset& copy = *FCopy;
     QString lookField = frame->LookField();
     lookField.replace(QLatin1Char(';'), QLatin1Char(',')).replace(QLatin1Char('|'), QLatin1Char(','));
     std::vector<int> keyColumns;
@@ -464,16 +554,16 @@ void TFrmSUBINTRSet::FrameSelectAction(QObject* sender, Variant& selects, const 
         if (pos < 0)
             continue;
         TSettingFacts facts;
-        facts.Rights = bookColumn < 0 ? GetFormGrantFunc(this)
-                                      : cbztbh->GetBookGrant(WholeText(copy.ValueAt(pos, bookColumn)));
+        facts.Rights = bookColumn < 0 ? FormRights()
+                                      : RightsOf(WholeText(copy.ValueAt(pos, bookColumn)));
         facts.State = stateColumn < 0 ? Variant::Null() : copy.ValueAt(pos, stateColumn);
         facts.Modifier = modifierColumn < 0 ? Variant::Null() : copy.ValueAt(pos, modifierColumn);
         facts.HasModifierField = modifierColumn >= 0;
-        if (SettingQualifies(act, facts, verifyEnabled, FVerifyParam, me))
+        if (SettingQualifies(act, facts, verifyEnabled, verifyParam, me))
             chosen.append(nodeID);
     }
     if (chosen.isEmpty())
-        return;
+        return Variant::Null();
     // [k, NodeID1, ..., NodeIDk, empty...] sized to the whole selection.
     QList<Variant> elements;
     elements.reserve(count + 1);
@@ -481,8 +571,9 @@ void TFrmSUBINTRSet::FrameSelectAction(QObject* sender, Variant& selects, const 
     elements += chosen;
     while (elements.size() < count + 1)
         elements.append(Variant());
-    selects = VarArrayOf(elements);
+    return VarArrayOf(elements);
 }
+
 
 namespace {
 // Whether the action belongs to the frame (directly or through one of its components).

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "Forms.h"
@@ -27,8 +28,12 @@ class TRepPrintAction;
 using TCreateFrameFunc = QWidget* (*)(QWidget* AOwner, int AValue, TGetParamsCode ACode, void* AData);
 
 // The creator behind SHOW_SUBINTRSZ: the settings list inside AOwner (its parent, filled), with
-// an empty component name and the query supplier ACode(AData, &params).
+// an empty component name and the query supplier ACode(AData, &params). Its delete, verify and
+// undo follow the settings window's rights and state rules until its owner sets its own.
 QWidget* CreateSUBINTRListFrame(QWidget* AOwner, int AValue, TGetParamsCode ACode, void* AData);
+
+// The verification mode: the system parameter JCSZ_SUBINTSZSFFH, 3 when it is not a number.
+int ReadVerifyMode();
 
 // A node of the category tree: a folder (no creator) or a category with the creator of its list.
 class TYwlbNode : public TTreeNode {
@@ -51,6 +56,22 @@ struct TSettingFacts {
 // text. A voided setting (state 5) is never withdrawn, with or without multi-selection.
 bool SettingQualifies(const QString& act, const TSettingFacts& facts, bool verifyEnabled, int verifyParam,
                       const QString& me);
+
+// The rights and state rules applied to a list's rows: the settings of the current record
+// (multi-selection off) or of the selection that act may touch, as Null or [n, NodeID1, ...].
+// The rights of a row are RightsOf(its L_ZTBH), or FormRights() when the list has no book.
+class TSettingSelector {
+public:
+    std::function<int(const QString& book)> RightsOf;
+    std::function<int()> FormRights;
+    Variant Select(TBaseListFrame* frame, const QString& act, int verifyParam);
+
+private:
+    // The read-only copy of the list's rows that the multi-selection rules search: kept while
+    // the list shows the same rows, so its key index is built once and not at every idle update.
+    RecordsetPtr FSource;
+    RecordsetPtr FCopy;
+};
 
 class TFrmSUBINTRSet : public TForm, public IModuleWindow, public Ui::FrmSUBINTRSet {
     Q_OBJECT
@@ -106,7 +127,6 @@ private:
     void ApplyVerifyLayout();
     void WireFrame(TBaseListFrame* frame);
     void ShowFrame(TYwlbNode* node);
-    int RowRights(const _Recordset& rows, int bookColumn) const;
     static bool getParams(void* data, QString* params);
 
     int FVerifyParam = 3;
@@ -116,9 +136,6 @@ private:
     TImageList* ilTreeView = nullptr;
     TYwlbNode* FFirstLeaf = nullptr;
     bool FDestroying = false;
-    // The read-only copy of the list's rows that the multi-selection rules search: kept while
-    // the list shows the same rows, so its key index is built once and not at every idle update.
     QList<QPointer<TBaseListFrame>> FRetiredFrames;
-    RecordsetPtr FSelectSource;
-    RecordsetPtr FSelectCopy;
+    TSettingSelector FSelector;
 };

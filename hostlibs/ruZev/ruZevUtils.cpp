@@ -2,6 +2,7 @@
 
 #include "DateUtils.h"
 #include "FormatFloat.h"
+#include "kvIniFile.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -399,4 +400,26 @@ QList<Variant> TVariantList::Items() const
         if (m_alive[i])
             out.append(m_slots[i]);
     return out;
+}
+
+namespace {
+// A step beyond ten years either way is a slip of the keyboard (a date typed into the field,
+// a stray digit), not a business date; it is ignored like an unreadable one.
+constexpr int MaxAccountDateStep = 3660;
+
+bool IsShowableDay(TDateTime day)
+{
+    return std::isfinite(day) && day >= EncodeDate(1, 1, 1) && day <= EncodeDate(9999, 12, 31);
+}
+} // namespace
+
+TDateTime kvAccountDate(const QString& iniFileName, TDateTime databaseDate)
+{
+    int step = 0;
+    ReadIniValue(iniFileName, QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), step);
+    if (step < -MaxAccountDateStep || step > MaxAccountDateStep)
+        step = 0;
+    const TDateTime day = std::trunc(databaseDate + step);
+    // Past the last day a date can show (or before the first), every date field would fail.
+    return IsShowableDay(day) ? day : TDateTime(std::trunc(databaseDate));
 }

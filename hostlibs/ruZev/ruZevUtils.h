@@ -26,6 +26,12 @@ TDateTime kvStrToDateTime(const QString& text, TDateTime defaultValue);
 // Dates and numbers as they are, texts read as above; Null, Unassigned or unreadable: 0.
 TDateTime kvVarToDateTime(const Variant& v);
 
+// The account date: the database day moved by "AccountDateStep" of section "SysInfo" in the
+// ini file iniFileName. A step beyond ten years either way (3660 days), one that is not a whole
+// number, or one that leads past the dates a form can show counts as 0. The host and its
+// plug-ins both take their default business date from here.
+TDateTime kvAccountDate(const QString& iniFileName, TDateTime databaseDate);
+
 // The parts of text between separators, in order ("" gives no part; "a,,b" gives three).
 QStringList StrToArray(const QString& text, const QString& separator);
 // True for a non-empty text of the digits 0-9 only.

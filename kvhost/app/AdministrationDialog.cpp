@@ -221,7 +221,7 @@ void AdministrationDialog::resetPassword()
     OperatorDialog dialog(m_service, id, name, this);
     if (dialog.exec() == QDialog::Accepted) {
         loadOperators(id);
-        ui->lblStatus->setText(QString("操作员 %1 的密码已重置").arg(id));
+        ui->lblStatus->setText(QString("操作员 %1 的密码已重置，他下次登录时须设定新密码").arg(id));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ActnList.h"
@@ -42,6 +43,18 @@ HostListPanel::HostListPanel(HostService& service, QWidget* parent) : QWidget(pa
     bar->addSpacing(16);
     bar->addWidget(lblDate);
     bar->addWidget(dtpDate);
+    bar->addSpacing(16);
+    // The list's own commands, with the enabling the list gives them by the rights and state
+    // rules (they are bound when the list exists).
+    for (const char* name : {"acOpen", "acAdd", "acEdit", "acDel", "acVerify", "acUndo", "acRefresh", "acExcel"}) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString("btn_") + name);
+        button->setProperty("listAction", QString(name));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->hide();
+        m_buttons.append(button);
+        bar->addWidget(button);
+    }
     bar->addStretch(1);
     m_listHost = new QWidget(this);
     m_listHost->setObjectName("pnlList");
@@ -75,7 +88,37 @@ bool HostListPanel::CreateList(PluginModule& plugin)
     // The list shows the state, modifier and verifier columns when verification is on; its
     // published switch is all the host needs of it.
     m_frame->setProperty("VerifyEnabled", IsVerifyEnabled());
+    BindButtons();
     return true;
+}
+
+void HostListPanel::BindButtons()
+{
+    for (QToolButton* button : m_buttons) {
+        for (const QMetaObject::Connection& c : m_bindings.take(button))
+            disconnect(c);
+        // A command of the list: one of its actions, or one it publishes (its export).
+        const QByteArray name = button->property("listAction").toString().toLatin1();
+        auto* action = m_frame ? m_frame->findChild<TAction*>(QString::fromLatin1(name)) : nullptr;
+        if (!action && m_frame)
+            action = qobject_cast<TAction*>(m_frame->property(name.constData()).value<QObject*>());
+        if (!action) {
+            button->hide();
+            continue;
+        }
+        // The button shows the command's caption and enabling; a click runs it as the list's
+        // own buttons do (the command's handler, not a bare trigger).
+        const auto sync = [button, action] {
+            button->setText(action->Caption());
+            button->setToolTip(action->Hint().section('|', 0, 0));
+            button->setEnabled(action->isEnabled());
+            // Verify and withdraw exist only while verification is on.
+            button->setVisible(action->isVisible());
+        };
+        sync();
+        m_bindings[button] = {connect(action, &QAction::changed, button, sync),
+                              connect(button, &QToolButton::clicked, action, [action] { action->Execute(); })};
+    }
 }
 
 bool HostListPanel::getParams(void* data, QString* params)
@@ -110,4 +153,5 @@ void HostListPanel::Reload()
         m_frame->setProperty("VerifyEnabled", IsVerifyEnabled());
         m_frame->show();
     }
+    BindButtons();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The settings list embedded in a host window: the host's own book and date choice on top, the
 // plug-in's list (SHOW_SUBINTRSZ) below, asking this panel for its query. A change of book or
-// date reloads the list.
+// date reloads the list. Buttons above it run the list's own commands (view, add, edit, delete,
+// verify, withdraw, refresh, export), enabled by the settings window's rights and state rules.
 
+#include <QHash>
 #include <QWidget>
 
 #include "kvSUBINTR.h"
@@ -12,6 +14,7 @@ class PluginModule;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QToolButton;
 
 class HostListPanel : public QWidget {
     Q_OBJECT
@@ -38,6 +41,7 @@ public:
 
 private:
     static bool getParams(void* data, QString* params);
+    void BindButtons();
 
     HostService& m_service;
     int m_verifyMode = 3;
@@ -47,4 +51,6 @@ private:
     QWidget* m_listHost;
     QWidget* m_frame = nullptr;
     QString m_error;
+    QList<QToolButton*> m_buttons;
+    QHash<QToolButton*, QList<QMetaObject::Connection>> m_bindings;
 };

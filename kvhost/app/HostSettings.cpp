@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "kvIniFile.h"
+#include "DateUtils.h"
+#include "ruZevUtils.h"
 
 QString HostExeIniPath()
 {
@@ -12,12 +13,8 @@ QString HostExeIniPath()
     return QDir(exe.absolutePath()).filePath(exe.completeBaseName() + ".ini");
 }
 
-int AccountDateStep()
+QDate AccountDate(const QDate& databaseDay)
 {
-    return TkvIniFile(HostExeIniPath()).ReadInteger("SysInfo", "AccountDateStep", 0);
-}
-
-QDate AccountDate()
-{
-    return QDate::currentDate().addDays(AccountDateStep());
+    // The plug-ins' rule, so the host's lists and the settings window start on the same day.
+    return DateTimeToQDate(kvAccountDate(HostExeIniPath(), QDateToDateTime(databaseDay)));
 }

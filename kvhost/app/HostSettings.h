@@ -8,7 +8,7 @@
 
 // <exe dir>/<exe base name>.ini
 QString HostExeIniPath();
-// "AccountDateStep" of "SysInfo"; 0 when missing or not a number.
-int AccountDateStep();
-// The host's business date: today (the database's date) moved by AccountDateStep.
-QDate AccountDate();
+// The host's business date: the database's day (the host's database runs on this machine:
+// today) moved by "AccountDateStep"; a step beyond ten years, not a whole number or leading
+// past the last showable date counts as 0, as in the plug-ins.
+QDate AccountDate(const QDate& databaseDay = QDate::currentDate());

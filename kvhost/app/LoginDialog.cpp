@@ -8,14 +8,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "BusinessError.h"
 #include "HostService.h"
+#include "OperatorAdministration.h"
 #include "OperatorDirectory.h"
 
 LoginDialog::LoginDialog(HostService& service, QWidget* parent) : QDialog(parent), m_service(service)
 {
     setObjectName("LoginDialog");
     setWindowTitle("操作员登录");
-    auto* form = new QFormLayout;
+    auto* form = m_form = new QFormLayout;
     cbOperator = new QComboBox(this);
     cbOperator->setObjectName("cbOperator");
     for (const OperatorInfo& o : service.Operators().Operators())
@@ -23,8 +25,18 @@ LoginDialog::LoginDialog(HostService& service, QWidget* parent) : QDialog(parent
     edtPassword = new QLineEdit(this);
     edtPassword->setObjectName("edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
+    edtNewPassword = new QLineEdit(this);
+    edtNewPassword->setObjectName("edtNewPassword");
+    edtNewPassword->setEchoMode(QLineEdit::Password);
+    edtConfirm = new QLineEdit(this);
+    edtConfirm->setObjectName("edtConfirm");
+    edtConfirm->setEchoMode(QLineEdit::Password);
     form->addRow("操作员", cbOperator);
     form->addRow("密码", edtPassword);
+    form->addRow("新密码", edtNewPassword);
+    form->addRow("确认新密码", edtConfirm);
+    form->setRowVisible(edtNewPassword, false);
+    form->setRowVisible(edtConfirm, false);
     lblMessage = new QLabel(this);
     lblMessage->setObjectName("lblMessage");
     lblMessage->setStyleSheet("color: #c00000");
@@ -56,9 +68,17 @@ void LoginDialog::tryLogIn()
         lblMessage->setText("数据库中没有操作员");
         return;
     }
+    if (m_changing) {
+        changeAndLogIn();
+        return;
+    }
     QString why;
     if (m_service.LogIn(OperatorID(), edtPassword->text(), &why)) {
         accept();
+        return;
+    }
+    if (m_service.LastFailure() == HostService::Failure::PasswordChange) {
+        askForNewPassword();
         return;
     }
     // After repeated failures the service says how long the next try waits; a database that
@@ -71,4 +91,44 @@ void LoginDialog::tryLogIn()
         lblMessage->setText(why.contains("秒后再试") ? why : QString("密码错误，请重新输入"));
     edtPassword->selectAll();
     edtPassword->setFocus();
+}
+
+void LoginDialog::askForNewPassword()
+{
+    // The password just checked stays as the old one; the operator may not switch to another
+    // operator half way.
+    m_changing = true;
+    cbOperator->setEnabled(false);
+    edtPassword->setEnabled(false);
+    m_form->setRowVisible(edtNewPassword, true);
+    m_form->setRowVisible(edtConfirm, true);
+    lblMessage->setText(HostService::PasswordChangeText() + "：请输入两次新密码");
+    adjustSize();
+    edtNewPassword->setFocus();
+}
+
+void LoginDialog::changeAndLogIn()
+{
+    if (edtNewPassword->text() != edtConfirm->text()) {
+        lblMessage->setText("两次输入的新密码不一致，请重新输入");
+        edtConfirm->selectAll();
+        edtConfirm->setFocus();
+        return;
+    }
+    try {
+        m_service.Administration().ChangeOwnPassword(OperatorID(), edtPassword->text(), edtNewPassword->text());
+    } catch (const BusinessError& e) {
+        // A rule of the new password, or the database: the new password is typed again.
+        lblMessage->setText(e.Message());
+        edtConfirm->clear();
+        edtNewPassword->selectAll();
+        edtNewPassword->setFocus();
+        return;
+    }
+    QString why;
+    if (m_service.LogIn(OperatorID(), edtNewPassword->text(), &why)) {
+        accept();
+        return;
+    }
+    lblMessage->setText(why);
 }

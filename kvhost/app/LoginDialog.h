@@ -1,11 +1,13 @@
 #pragma once
 // Operator log-in: choose the operator, type the password; the dialog stays open until the
-// password matches or the operator cancels.
+// password matches or the operator cancels. After an administrator reset the password, the
+// dialog asks for a new one twice and logs in with it.
 
 #include <QDialog>
 
 class HostService;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 
@@ -19,9 +21,15 @@ public:
 
 private:
     void tryLogIn();
+    void askForNewPassword();
+    void changeAndLogIn();
 
     HostService& m_service;
     QComboBox* cbOperator;
     QLineEdit* edtPassword;
+    QLineEdit* edtNewPassword;
+    QLineEdit* edtConfirm;
+    QFormLayout* m_form;
     QLabel* lblMessage;
+    bool m_changing = false;
 };

@@ -113,8 +113,12 @@ int administer(const HostOptions& o, QTextStream& out, const SecretPrompt& promp
     OperatorAdministration& admin = service.Administration();
     const QString password = currentPassword(prompt, o.user);
     QString why;
-    if (!service.LogIn(o.user, password, &why, "命令行管理"))
-        throw UsageError(QString("操作员 %1：%2").arg(o.user).arg(why));
+    // After a reset the password only serves to choose a new one.
+    if (!service.LogIn(o.user, password, &why, "命令行管理") &&
+        !(service.LastFailure() == HostService::Failure::PasswordChange && o.admin == "change-password"))
+        throw UsageError(service.LastFailure() == HostService::Failure::PasswordChange
+                             ? QString("操作员 %1：%2；请先运行 kvhost --user %1 --change-password").arg(o.user).arg(why)
+                             : QString("操作员 %1：%2").arg(o.user).arg(why));
     const int me = o.user;
     if (o.admin == "change-password") {
         admin.ChangeOwnPassword(me, password, newPassword(prompt, "您"));
@@ -130,7 +134,7 @@ int administer(const HostOptions& o, QTextStream& out, const SecretPrompt& promp
         out << QString("操作员 %1 已%2").arg(o.target).arg(enable ? "启用" : "停用") << '\n';
     } else if (o.admin == "reset-password") {
         admin.ResetPassword(me, o.target, newPassword(prompt, QString("操作员 %1").arg(o.target)));
-        out << QString("操作员 %1 的密码已重置").arg(o.target) << '\n';
+        out << QString("操作员 %1 的密码已重置；他下次登录时须先设定自己的新密码").arg(o.target) << '\n';
     } else if (o.admin == "grant-admin" || o.admin == "revoke-admin") {
         const bool grant = o.admin == "grant-admin";
         admin.SetAdministrator(me, o.target, grant);

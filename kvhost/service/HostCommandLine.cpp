@@ -266,6 +266,11 @@ int RunHostCall(const HostOptions& options, QTextStream& out, QTextStream& err)
                 err << why << '\n';
                 return ExitDatabase;
             }
+            if (service.LastFailure() == HostService::Failure::PasswordChange) {
+                err << QString("操作员 %1：%2；请先运行 kvhost --user %1 --change-password").arg(options.user).arg(why)
+                    << '\n';
+                return ExitUsage;
+            }
             err << QString("操作员 %1 不存在、已停用或密码不正确（密码由环境变量 %2 给出）")
                        .arg(options.user)
                        .arg(QString::fromLatin1(kPasswordVariable));

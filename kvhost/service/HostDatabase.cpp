@@ -172,6 +172,11 @@ CREATE INDEX subintr_pending_period ON subintr_pending (l_ztbh, vc_jgid, l_zhlx,
 CREATE TRIGGER subintr_pending_book BEFORE INSERT ON subintr_pending WHEN NEW.l_ztbh IS NULL OR NEW.l_ztbh <> (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = NEW.l_id) BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
 CREATE TRIGGER subintr_pending_book_kept BEFORE UPDATE OF l_ztbh ON subintr_pending BEGIN SELECT RAISE(ABORT, 'a pending version belongs to the book of its setting'); END;
 )SQL",
+    // 5: a password an administrator set is known to him too: the operator replaces it with
+    //    one of his own before his next log-in goes through.
+    R"SQL(
+ALTER TABLE operators ADD COLUMN l_must_change INTEGER NOT NULL DEFAULT 0 CHECK (l_must_change IN (0, 1));
+)SQL",
 };
 
 // SQLite's primary result codes for a lock another connection holds.

@@ -61,7 +61,7 @@ const QList<Method>& methods()
         {"Account_KMList_Leaf", false, false, "param",
          [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().LeafSubjects(s.CurrentUserID(), p)); }},
         {"Get_Account_SysParam", false, false, "Param",
-         [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().SysParam(p)); }},
+         [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().SysParam(s.CurrentUserID(), p)); }},
         {"Get_Dictionary", false, false, "Param",
          [](HostService& s, const ParamText& p, QString& r) {
              return answer(r, s.Reference().Dictionary(s.CurrentUserID(), p));
@@ -107,12 +107,21 @@ bool HostService::LogIn(int operatorId, const QString& password, QString* why, c
     } catch (const BusinessError& e) {
         outcome.message = e.Message();
     }
+    if (outcome.ok && outcome.mustChange) {
+        outcome.message = PasswordChangeText();
+        m_lastFailure = Failure::PasswordChange;
+    }
     if (why)
         *why = outcome.message;
-    if (!outcome.ok)
+    if (!outcome.ok || outcome.mustChange)
         return false;
     m_user = operatorId;
     return true;
+}
+
+QString HostService::PasswordChangeText()
+{
+    return QStringLiteral("您的密码已由系统管理员重置，须先设定自己的新密码才能登录");
 }
 
 void HostService::SetCurrentUser(int operatorId)

@@ -37,7 +37,10 @@ public:
     int BusinessMethod(const QString& method, const QString& params, QString& result,
                        QString& error, bool wide) override;
     // Why the last business method failed: the rules refused it, or the database failed.
-    enum class Failure { None, Refused, Database };
+    // PasswordChange: the password was right, but an administrator set it; the operator is not
+    // logged in until he has chosen his own (OperatorAdministration::ChangeOwnPassword).
+    enum class Failure { None, Refused, Database, PasswordChange };
+    static QString PasswordChangeText();
     Failure LastFailure() const { return m_lastFailure; }
     int CurrentUserID() const override { return m_user; }
     int FormGrant(const QWidget* window) const override;

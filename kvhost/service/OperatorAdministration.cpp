@@ -148,10 +148,13 @@ void OperatorAdministration::ResetPassword(int admin, int id, const QString& pas
     Transaction tx(m_db, Transaction::Write);
     requireAdministrator(admin);
     operatorName(id);
-    // A new password also ends a wait after failed log-ins.
-    m_db.Run("UPDATE operators SET vc_hash = ?, vc_salt = NULL, l_failures = 0, d_retry_after = NULL WHERE l_id = ?",
+    // A new password also ends a wait after failed log-ins. The administrator knows it, so it
+    // lets the operator in only to choose his own.
+    m_db.Run("UPDATE operators SET vc_hash = ?, vc_salt = NULL, l_failures = 0, d_retry_after = NULL, "
+             "l_must_change = 1 WHERE l_id = ?",
              {hash, id});
-    record(admin, "Admin_ResetPassword", 0, QString(), json({{"operator", id}, {"name", name}, {"password", "已重置"}}));
+    record(admin, "Admin_ResetPassword", 0, QString(),
+           json({{"operator", id}, {"name", name}, {"password", "已重置，下次登录时须修改"}}));
     tx.Commit();
 }
 
@@ -254,7 +257,7 @@ void OperatorAdministration::ChangeOwnPassword(int id, const QString& oldPasswor
         throw BusinessError(QString(check.message).replace("密码不正确", "原密码不正确"));
     const QString hash = PasswordHash::Hash(newPassword);
     Transaction tx(m_db, Transaction::Write);
-    m_db.Run("UPDATE operators SET vc_hash = ?, vc_salt = NULL WHERE l_id = ?", {hash, id});
+    m_db.Run("UPDATE operators SET vc_hash = ?, vc_salt = NULL, l_must_change = 0 WHERE l_id = ?", {hash, id});
     record(id, "Admin_ChangeOwnPassword", 0, QString(), json({{"operator", id}, {"name", name}, {"password", "已修改"}}));
     tx.Commit();
 }

@@ -100,9 +100,10 @@ LogInOutcome OperatorDirectory::LogIn(int operatorId, const QString& password, c
     int failures = 0;
     QDateTime retryAfter;
     bool known = false;
+    bool mustChange = false;
     {
         Transaction tx(m_db, Transaction::Read);
-        QSqlQuery q = m_db.Run("SELECT vc_salt, vc_hash, l_failures, d_retry_after FROM operators "
+        QSqlQuery q = m_db.Run("SELECT vc_salt, vc_hash, l_failures, d_retry_after, l_must_change FROM operators "
                                "WHERE l_id = ? AND l_active = 1",
                                {operatorId});
         if (q.next()) {
@@ -112,6 +113,7 @@ LogInOutcome OperatorDirectory::LogIn(int operatorId, const QString& password, c
             failures = q.value(2).toInt();
             if (!q.value(3).isNull())
                 retryAfter = QDateTime::fromString(q.value(3).toString(), Qt::ISODateWithMs);
+            mustChange = q.value(4).toInt() == 1;
         }
         q.finish();
         tx.Commit();
@@ -145,6 +147,7 @@ LogInOutcome OperatorDirectory::LogIn(int operatorId, const QString& password, c
         else
             m_db.Run("UPDATE operators SET l_failures = 0, d_retry_after = NULL WHERE l_id = ?", {operatorId});
         outcome.ok = true;
+        outcome.mustChange = mustChange;
     } else {
         outcome.message = refused;
         if (known) {

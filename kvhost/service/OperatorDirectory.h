@@ -30,6 +30,7 @@ struct LogInOutcome {
     bool ok = false;
     QString message;     // why not, in Chinese; empty on success
     int waitSeconds = 0; // > 0: too many failures, the next try waits this long
+    bool mustChange = false; // the password is right but was set by an administrator
 };
 
 class OperatorDirectory {

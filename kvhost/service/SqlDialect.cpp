@@ -151,6 +151,8 @@ CREATE INDEX subintr_pending_period ON subintr_pending (l_ztbh, vc_jgid, l_zhlx,
 CREATE FUNCTION subintr_pending_book() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP = 'UPDATE' OR NEW.l_ztbh IS DISTINCT FROM (SELECT s.l_ztbh FROM subintr s WHERE s.l_id = NEW.l_id) THEN RAISE EXCEPTION 'a pending version belongs to the book of its setting'; END IF; RETURN NEW; END $$;
 CREATE TRIGGER subintr_pending_book BEFORE INSERT OR UPDATE OF l_ztbh ON subintr_pending FOR EACH ROW EXECUTE FUNCTION subintr_pending_book();
 )SQL",
+    // 5: a password set by an administrator is replaced at the next log-in: the shared text serves.
+    nullptr,
 };
 
 bool contains(const QString& text, const char* part) { return text.contains(QLatin1String(part), Qt::CaseInsensitive); }

@@ -688,6 +688,28 @@ void tst_EndToEnd::twoEmbeddedListsSideBySide()
     QCOMPARE(panel->ListFrame(), embedded); // refreshed, not made anew
     QCOMPARE(embedded->ADODataSet1->RecordCount(), 1);
     QCOMPARE(embedded->ADODataSet1->FieldByName("state")->Value().ToInt(), int(StateAdded));
+
+    // The panel offers the list's commands under the settings window's rules: the maker of the
+    // pending addition may withdraw it, not verify it (mode 2), nor delete it while pending.
+    ApplicationIdle();
+    auto* verify = panel->findChild<QToolButton*>("btn_acVerify");
+    auto* undo = panel->findChild<QToolButton*>("btn_acUndo");
+    auto* del = panel->findChild<QToolButton*>("btn_acDel");
+    auto* excel = panel->findChild<QToolButton*>("btn_acExcel");
+    QVERIFY(verify && undo && del && excel);
+    QVERIFY(verify->isVisible() && undo->isVisible());
+    QVERIFY(excel->isVisible() && excel->isEnabled()); // the list's own export, under its book's name
+    QCOMPARE(undo->text(), embedded->acUndo->text());
+    QVERIFY(!verify->isEnabled());
+    QVERIFY(!del->isEnabled());
+    QVERIFY(undo->isEnabled());
+    const int id = embedded->ADODataSet1->FieldByName("L_ID")->Value().ToInt();
+    MsgBoxResponder boxes;
+    boxes.Answer(IDOK);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(boxes.Boxes().size(), 1);
+    QCOMPARE(f.State(id), -1); // a withdrawn addition is gone
+    QCOMPARE(embedded->ADODataSet1->RecordCount(), 0);
 }
 
 // The picture of the README: the demo database as kvhost seeds it, the checker's settings

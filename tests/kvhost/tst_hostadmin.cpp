@@ -69,6 +69,16 @@ CommandResult command(const QStringList& args, const QStringList& typed = {}, bo
     return r;
 }
 
+CommandResult call(const QStringList& args)
+{
+    CommandResult r;
+    QTextStream out(&r.out), err(&r.err);
+    r.code = RunHostCall(ParseHostOptions(QStringList{"kvhost"} + args), out, err);
+    out.flush();
+    err.flush();
+    return r;
+}
+
 int permissions(const QString& path)
 {
     struct stat st {};
@@ -256,10 +266,25 @@ void tst_HostAdmin::resetEndsTheWait()
     QVERIFY(!f.Service().LogIn(kMaker, "secret-1", &why));
     QVERIFY(why.contains("秒后再试"));
     QCOMPARE(refusal([&] { f.Service().Administration().ResetPassword(kAdmin, kMaker, "fresh-pass-1"); }), QString());
-    QVERIFY(f.Service().LogIn(kMaker, "fresh-pass-1"));
-    QVERIFY(!f.Service().LogIn(kMaker, "secret-1"));
+    QVERIFY(!f.Service().LogIn(kMaker, "secret-1", &why));
     const QString after = f.Service().Database().Scalar("SELECT vc_after FROM history WHERE vc_method = 'Admin_ResetPassword'").toString();
     QVERIFY(after.contains("已重置") && !after.contains("fresh"));
+
+    // The administrator knows the password he set: it lets the operator in only to choose his
+    // own, which cannot be the one he was given.
+    QVERIFY(!f.Service().LogIn(kMaker, "fresh-pass-1", &why));
+    QCOMPARE(f.Service().LastFailure(), HostService::Failure::PasswordChange);
+    QCOMPARE(why, QString("您的密码已由系统管理员重置，须先设定自己的新密码才能登录"));
+    QCOMPARE(f.Service().CurrentUserID(), 0);
+    QString result, error;
+    QCOMPARE(f.Service().BusinessMethod("Get_TAXss_List", "", result, error, true), -1);
+    QVERIFY(refusal([&] { f.Service().Administration().ChangeOwnPassword(kMaker, "fresh-pass-1", "fresh-pass-1"); })
+                .contains("不能与原密码相同"));
+    QVERIFY(!f.Service().LogIn(kMaker, "fresh-pass-1"));
+    QCOMPARE(refusal([&] { f.Service().Administration().ChangeOwnPassword(kMaker, "fresh-pass-1", "own-choice-1"); }), QString());
+    QVERIFY(f.Service().LogIn(kMaker, "own-choice-1"));
+    QCOMPARE(f.Service().CurrentUserID(), kMaker);
+    QVERIFY(!f.Service().LogIn(kMaker, "fresh-pass-1"));
 }
 
 void tst_HostAdmin::changeOwnPassword()
@@ -399,7 +424,19 @@ void tst_HostAdmin::commandLineAdministration()
     QCOMPARE(command(db + QStringList{"--user", "9", "--disable-operator", "11"}).code, int(ExitOk));
     QCOMPARE(command(db + QStringList{"--user", "9", "--enable-operator", "11"}).code, int(ExitOk));
     qputenv(kNewPasswordVariable, "reset-pass-11");
-    QCOMPARE(command(db + QStringList{"--user", "9", "--reset-password", "11"}).code, int(ExitOk));
+    r = command(db + QStringList{"--user", "9", "--reset-password", "11"});
+    QCOMPARE(r.code, int(ExitOk));
+    QVERIFY2(r.out.contains("下次登录时须先设定自己的新密码"), qPrintable(r.out));
+    // Until he has chosen his own password, the reset one opens neither a call nor anything else.
+    qputenv(kPasswordVariable, "reset-pass-11");
+    for (const QStringList& args : {QStringList{"--call", "Get_DatabaseDate"}, QStringList{"--list-operators"}}) {
+        r = args.first() == "--call" ? call(db + QStringList{"--user", "11"} + args) : command(db + QStringList{"--user", "11"} + args);
+        QCOMPARE(r.code, int(ExitUsage));
+        QVERIFY2(r.err.contains("操作员 11：您的密码已由系统管理员重置，须先设定自己的新密码才能登录；请先运行 kvhost --user 11 --change-password"),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+    qputenv(kPasswordVariable, "admin-pass-9");
     QCOMPARE(command(db + QStringList{"--user", "9", "--grant-admin", "11"}).code, int(ExitOk));
     QCOMPARE(command(db + QStringList{"--user", "9", "--revoke-admin", "11"}).code, int(ExitOk));
     QCOMPARE(historyCount(f), 8);
@@ -426,6 +463,9 @@ void tst_HostAdmin::commandLineAdministration()
     r = command(db + QStringList{"--user", "11", "--change-password"}, {"reset-pass-11", "changed-11", "changed-11"}, true);
     QVERIFY2(r.code == ExitOk, qPrintable(r.err));
     QVERIFY(f.Service().LogIn(11, "changed-11"));
+    qputenv(kPasswordVariable, "changed-11");
+    QCOMPARE(call(db + QStringList{"--user", "11", "--call", "Get_DatabaseDate"}).code, int(ExitOk));
+    qunsetenv(kPasswordVariable);
     r = command(db + QStringList{"--user", "11", "--change-password"});
     QCOMPARE(r.code, int(ExitUsage));
     QVERIFY(r.err.contains("KVHOST_PASSWORD"));

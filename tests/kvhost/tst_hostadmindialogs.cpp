@@ -19,8 +19,10 @@
 #include "HostMainWindow.h"
 #include "InterestSettings.h"
 #include "Keys.h"
+#include "LoginDialog.h"
 #include "ModalDriver.h"
 #include "MsgBoxResponder.h"
+#include "OperatorAdministration.h"
 #include "OperatorDialog.h"
 #include "PasswordHash.h"
 #include "PluginModule.h"
@@ -107,6 +109,7 @@ private slots:
     void verificationModeByKeys();
     void refusalIsShown();
     void menuEntries();
+    void resetPasswordIsReplacedAtLogIn();
 };
 
 void tst_HostAdminDialogs::changePasswordByKeys()
@@ -275,7 +278,9 @@ void tst_HostAdminDialogs::operatorsByClicks()
     QTest::mouseClick(child<QPushButton>(&d, "btnResetPassword"), Qt::LeftButton);
     QVERIFY(reset.Acted());
     QVERIFY2(reset.Closed(), "the reset dialog stayed open");
-    QVERIFY(f.Service().LogIn(10, "strong-pw-10"));
+    QCOMPARE(child<QLabel>(&d, "lblStatus")->text(), QString("操作员 10 的密码已重置，他下次登录时须设定新密码"));
+    QVERIFY(!f.Service().LogIn(10, "strong-pw-10"));
+    QCOMPARE(f.Service().LastFailure(), HostService::Failure::PasswordChange);
     QVERIFY2(NoTopLevelLeft() || VisibleTopLevels() == QStringList{"AdministrationDialog 'AdministrationDialog'"},
              qPrintable(VisibleTopLevels().join(", ")));
 }
@@ -352,6 +357,51 @@ void tst_HostAdminDialogs::menuEntries()
         QVERIFY(cancel.Acted());
         QVERIFY(cancel.Closed());
     }
+}
+
+void tst_HostAdminDialogs::resetPasswordIsReplacedAtLogIn()
+{
+    // An administrator reset the maker's password: the log-in dialog takes it once, then asks
+    // for his own twice and logs him in with that.
+    HostFixture f(2);
+    addAdministrator(f);
+    f.Service().Administration().ResetPassword(kAdmin, kMaker, "given-pass-1");
+    LoginDialog d(f.Service());
+    d.SelectOperator(kMaker);
+    QVERIFY(shownActive(&d));
+    auto* message = child<QLabel>(&d, "lblMessage");
+    auto* fresh = child<QLineEdit>(&d, "edtNewPassword");
+    auto* confirm = child<QLineEdit>(&d, "edtConfirm");
+    QVERIFY(!fresh->isVisible() && !confirm->isVisible());
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&d, "edtPassword"));
+    TypeText("given-pass-1");
+    PressKey(Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    QCOMPARE(f.Service().CurrentUserID(), 0);
+    QCOMPARE(message->text(), QString("您的密码已由系统管理员重置，须先设定自己的新密码才能登录：请输入两次新密码"));
+    QVERIFY(fresh->isVisible() && confirm->isVisible());
+    QVERIFY(!child<QComboBox>(&d, "cbOperator")->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), fresh);
+    // The given password again is no password of his own.
+    TypeText("given-pass-1");
+    PressKey(Qt::Key_Tab);
+    TypeText("given-pass-1");
+    PressKey(Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    QCOMPARE(message->text(), QString("新密码不能与原密码相同"));
+    QCOMPARE(QApplication::focusWidget(), fresh);
+    TypeText("my-own-pass-1");
+    PressKey(Qt::Key_Tab);
+    TypeText("my-own-pass-2");
+    PressKey(Qt::Key_Return);
+    QCOMPARE(message->text(), QString("两次输入的新密码不一致，请重新输入"));
+    QCOMPARE(QApplication::focusWidget(), confirm);
+    TypeText("my-own-pass-1");
+    PressKey(Qt::Key_Return);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(f.Service().CurrentUserID(), kMaker);
+    QVERIFY(f.Service().LogIn(kMaker, "my-own-pass-1"));
+    QVERIFY(!f.Service().LogIn(kMaker, "given-pass-1"));
 }
 
 KV_TEST_MAIN(tst_HostAdminDialogs)

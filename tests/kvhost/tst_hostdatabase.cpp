@@ -17,6 +17,8 @@
 #include "HostDatabase.h"
 #include "HostFixture.h"
 #include "HostService.h"
+#include "OperatorAdministration.h"
+#include "PasswordHash.h"
 
 namespace {
 
@@ -93,6 +95,7 @@ private slots:
     void newerSchemaIsRefusedUntouched();
     void ourFileWithoutIdGetsIt();
     void newFilesAreTheOwnersOnly();
+    void previousSchemaIsUpgraded();
 };
 
 void tst_HostDatabase::currentSchemaOpensWithoutTheWriteLock()
@@ -253,6 +256,27 @@ void tst_HostDatabase::newFilesAreTheOwnersOnly()
         QCOMPARE(permissions(file), 0600);
     }
     QCOMPARE(permissions(dir.filePath("new")), 0700);
+}
+
+void tst_HostDatabase::previousSchemaIsUpgraded()
+{
+    // A database of the release before the forced password change: its operators log in as
+    // before, and a reset from now on is replaced at the next log-in.
+    HostFixture f(2);
+    const QString path = f.DatabasePath();
+    f.Service().Database().Run("INSERT INTO operators (l_id, vc_name, vc_hash, l_admin) VALUES (9, '管理员', ?, 1)",
+                               {PasswordHash::Hash("admin-pass-9")});
+    {
+        OtherHost old(path);
+        QVERIFY(old.Exec("ALTER TABLE operators DROP COLUMN l_must_change"));
+        QVERIFY(old.Exec(QString("PRAGMA user_version = %1").arg(HostDatabase::LatestSchemaVersion() - 1)));
+    }
+    HostService service(path, OpenMode::Existing);
+    QCOMPARE(service.Database().SchemaVersion(), HostDatabase::LatestSchemaVersion());
+    QVERIFY(service.LogIn(1, "secret-1"));
+    service.Administration().ResetPassword(9, 1, "given-pass-1");
+    QVERIFY(!service.LogIn(1, "given-pass-1"));
+    QCOMPARE(service.LastFailure(), HostService::Failure::PasswordChange);
 }
 
 QTEST_MAIN(tst_HostDatabase)

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "Dllinterface.h"
 #include "HostFixture.h"
 #include "HostMainWindow.h"
+#include "HostSettings.h"
 #include "HostTranslations.h"
 #include "InterestSettings.h"
 #include "LoginDialog.h"
@@ -66,6 +68,8 @@ private slots:
     void inboxFollowsTheOperatorsChanges();
     void standardButtonsSpeakChinese();
     void gridColoursComeFromTheSettings();
+    void accountDateStepIsChecked_data();
+    void accountDateStepIsChecked();
     void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
 };
 
@@ -295,6 +299,40 @@ void tst_HostWindow::gridColoursComeFromTheSettings()
     QCOMPARE(c.unverified, quint32(0x000000C0)); // stored as 0x00BBGGRR
     QCOMPARE(c.row, GridColours().row);           // unreadable: the default stays
     QCOMPARE(c.selected, GridColours().selected);
+}
+
+void tst_HostWindow::accountDateStepIsChecked_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("days");
+    const QDate d(2024, 2, 28);
+    QTest::newRow("step 2") << QByteArray("[SysInfo]\nAccountDateStep=2\n") << d << 2;
+    QTest::newRow("ten years back") << QByteArray("[SysInfo]\nAccountDateStep=-3660\n") << d << -3660;
+    QTest::newRow("beyond ten years") << QByteArray("[SysInfo]\nAccountDateStep=3661\n") << d << 0;
+    QTest::newRow("a date typed") << QByteArray("[SysInfo]\nAccountDateStep=20240105\n") << d << 0;
+    QTest::newRow("a fraction") << QByteArray("[SysInfo]\nAccountDateStep=2.5\n") << d << 0;
+    QTest::newRow("no key") << QByteArray("[SysInfo]\n") << d << 0;
+    QTest::newRow("past the last date") << QByteArray("[SysInfo]\nAccountDateStep=3\n") << QDate(9999, 12, 30) << 0;
+}
+
+// The host's lists start on the same day as the plug-in's: one rule for a mistyped step.
+void tst_HostWindow::accountDateStepIsChecked()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QDate, today);
+    QFETCH(int, days);
+    const QString path = HostExeIniPath();
+    QVERIFY(!QFile::exists(path));
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } remove{path};
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(ini);
+    f.close();
+    QCOMPARE(AccountDate(today), today.addDays(days));
 }
 
 KV_TEST_MAIN(tst_HostWindow)

@@ -256,7 +256,8 @@ void TestListFrameCommands::findRemovesFailingRecords()
 
 void TestListFrameCommands::findMatchesWholePickListKeys()
 {
-    // Codes that are not numbers: "abc" is not the key "xabc", though it ends it.
+    // Codes that are not numbers: "abc" is not the key "xabc", though it ends it. Selected
+    // records filtered away leave the selection.
     ListOwner o;
     TColumnEh* names = o.frame->FindColumn("VC_MC", false);
     names->KeyList()->SetCommaText("xabc,bcd");
@@ -274,8 +275,14 @@ void TestListFrameCommands::findMatchesWholePickListKeys()
     find("甲");
     QCOMPARE(Ids(o.data()), QList<int>{});
     o.frame->RefreshList();
+    // The selection keeps only the records left in sight.
+    o.frame->SetMultiSelect(true);
+    o.frame->SelectAllOrNone();
+    o.frame->SelectAllOrNone();
+    QCOMPARE(o.selected().size(), 6);
     find("乙");
     QCOMPARE(Ids(o.data()), QList<int>{6});
+    QCOMPARE(o.selected(), QList<int>{6});
 }
 
 void TestListFrameCommands::findOffersOnlyUsableColumns()

@@ -514,7 +514,7 @@ private slots:
             const int mainX = overlay->geometry().right() + 10;
             const QList<int> frozenLines = rowLines(img, frozenX);
             const QList<int> mainLines = rowLines(img, mainX);
-            QVERIFY2(frozenLines.size() > 5, step);
+            QVERIFY2(frozenLines.size() > 3, step);
             QVERIFY2(frozenLines == mainLines, qPrintable(QStringLiteral("%1: overlay lines %2, grid lines %3")
                                                         .arg(step, QDebug::toString(frozenLines), QDebug::toString(mainLines))));
             for (int y : {frozenLines.first() + 3, frozenLines.last() - 3}) {
@@ -578,6 +578,64 @@ private slots:
         check("ctrl+home");
         if (QTest::currentTestFailed())
             return;
+        f.grid->SetRowLines(2);
+        f.grid->scrollToBottom();
+        check("two-line rows at the bottom");
+        if (QTest::currentTestFailed())
+            return;
+        // Scrolling by pixels stops between rows: the overlay stops at the same pixel.
+        f.grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        f.grid->verticalScrollBar()->setValue(f.grid->RowHeight() * 500 + 7);
+        check("by pixels, between rows");
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // Rows are all one height: one line of the cell font unless more lines or pixels are
+    // asked for; a word-wrapped column then shows its further lines.
+    void rowHeightAndWrappedLines_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("shownLines");
+        QTest::newRow("default") << 0 << 0 << 1;
+        QTest::newRow("two lines") << 2 << 0 << 2;
+        QTest::newRow("pixels below one line") << 0 << 5 << 1;
+        QTest::newRow("pixels for three lines") << 1 << 60 << 2; // the text has two
+    }
+    void rowHeightAndWrappedLines()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, pixels);
+        QFETCH(int, shownLines);
+        Fixture f(1000);
+        TColumnEh* name = f.grid->Columns()->Items(1);
+        name->SetWordWrap(true);
+        name->SetWidth(34); // "名称123" wraps onto two lines at this width
+        const int oneLine = f.grid->RowHeight();
+        f.grid->SetRowLines(lines);
+        f.grid->SetRowHeight(pixels);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const QFontMetrics fm(f.grid->Font().toQFont());
+        QCOMPARE(f.grid->RowHeight(), std::max(oneLine + (std::max(lines, 1) - 1) * fm.lineSpacing(), pixels));
+        // Uniform: the rows stand at multiples of the height, even far down.
+        f.grid->scrollToBottom();
+        QCOMPARE(f.grid->rowViewportPosition(999) - f.grid->rowViewportPosition(998), f.grid->RowHeight());
+        // Count the text lines painted in a wrapped cell: bands of rows with dark pixels.
+        static_cast<QAbstractItemView*>(f.grid)->scrollTo(f.grid->model()->index(122, 1), QAbstractItemView::PositionAtTop);
+        const QRect cell = f.grid->visualRect(f.grid->model()->index(122, 1));
+        const QImage img = f.grid->viewport()->grab().toImage();
+        int bands = 0;
+        bool inBand = false;
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+            bool dark = false;
+            for (int x = cell.left() + 2; x < cell.right() - 1 && !dark; ++x)
+                dark = qGray(img.pixel(x, y)) < 128;
+            if (dark && !inBand)
+                ++bands;
+            inBand = dark;
+        }
+        QCOMPARE(bands, shownLines);
     }
 
     void popupMenuOnRightClick()
