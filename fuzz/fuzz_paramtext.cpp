@@ -85,9 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (p.Text(QStringLiteral("a%1").arg(i)) != normalised(values[i]))
                 std::abort();
     } catch (const BusinessError&) {
-        // Control characters other than tab and line ends are not XML: a refusal is right.
-        for (QChar c : text)
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+        // Characters XML 1.0 does not allow (control characters other than tab and line ends,
+        // U+FFFE and U+FFFF, unpaired surrogates) cannot be sent: a refusal is right.
+        for (char32_t c : text.toUcs4())
+            if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF ||
+                (c >= 0xD800 && c <= 0xDFFF))
                 return 0;
         std::abort();
     }

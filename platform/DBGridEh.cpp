@@ -1025,6 +1025,9 @@ void TDBGridEh::Private::layoutFrozen()
     if (titles && frozen->horizontalHeader()->height() != q->horizontalHeader()->height())
         frozen->horizontalHeader()->setFixedHeight(q->horizontalHeader()->height());
     const int top = titles ? vp.top() - q->horizontalHeader()->height() : vp.top();
+    // The scroll values are copied raw: they count rows in one mode and pixels in the other.
+    if (frozen->verticalScrollMode() != q->verticalScrollMode())
+        frozen->setVerticalScrollMode(q->verticalScrollMode());
     frozen->setGeometry(vp.left(), top, std::min(width, vp.width()), vp.bottom() - top + 1);
     frozen->verticalScrollBar()->setValue(q->verticalScrollBar()->value());
 }

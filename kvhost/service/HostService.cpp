@@ -61,7 +61,7 @@ const QList<Method>& methods()
         {"Account_KMList_Leaf", false, false, "param",
          [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().LeafSubjects(s.CurrentUserID(), p)); }},
         {"Get_Account_SysParam", false, false, "Param",
-         [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().SysParam(p)); }},
+         [](HostService& s, const ParamText& p, QString& r) { return answer(r, s.Reference().SysParam(s.CurrentUserID(), p)); }},
         {"Get_Dictionary", false, false, "Param",
          [](HostService& s, const ParamText& p, QString& r) {
              return answer(r, s.Reference().Dictionary(s.CurrentUserID(), p));

@@ -338,9 +338,20 @@ void InterestSettings::record(int op, const QString& method, const StoredSetting
     if (after && after->state == StateVerified) {
         m_db.Run("DELETE FROM subintr_editors WHERE l_id = ?", {id});
     } else if (after && after->state != StateVoid) {
-        m_db.Run("INSERT INTO subintr_editors (l_id, l_operator) SELECT ?, ? WHERE NOT EXISTS "
-                 "(SELECT 1 FROM subintr_editors WHERE l_id = ? AND l_operator = ?)",
-                 {id, op, id, op});
+        auto addEditor = [&](int editor) {
+            m_db.Run("INSERT INTO subintr_editors (l_id, l_operator) SELECT ?, ? WHERE NOT EXISTS "
+                     "(SELECT 1 FROM subintr_editors WHERE l_id = ? AND l_operator = ?)",
+                     {id, editor, id, editor});
+        };
+        addEditor(op);
+        // The maker of the pending change this one reworks is one of its makers too, also where
+        // the change was made before editors were recorded (an older database, the demo data).
+        if (before && before->state != StateVerified && before->state != StateVoid) {
+            bool ok = false;
+            const int maker = (before->pendingFlag ? before->pendingLlr : before->llr).trimmed().toInt(&ok);
+            if (ok && maker != op)
+                addEditor(maker);
+        }
     }
     m_db.Run("INSERT INTO history (d_time, l_operator, vc_method, l_id, l_ztbh, vc_before, vc_after) "
              "VALUES (?, ?, ?, ?, ?, ?, ?)",

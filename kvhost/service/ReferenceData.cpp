@@ -121,9 +121,13 @@ QString ReferenceData::ParamValue(int fundId, const QString& name, const QString
     return v.isValid() ? v.toString() : fallback;
 }
 
-AnswerTable ReferenceData::SysParam(const ParamText& p)
+AnswerTable ReferenceData::SysParam(int operatorId, const ParamText& p)
 {
     const int fund = p.Integer("FundID");
+    // FundID 0 holds the parameters of the whole system; a book's own are read only by those
+    // who may see the book, or a row or none would tell which books exist.
+    if (fund != 0)
+        requireVisible(operatorId, fund);
     p.RequireLength("Param", 100, "参数名称");
     const QString name = p.Text("Param").trimmed().toUpper();
     if (name.isEmpty())

@@ -19,7 +19,7 @@ public:
     // Both refuse a book the operator has no rights entry for, as the settings list does.
     AnswerTable BookName(int operatorId, const ParamText& p);       // GetZTMC_List_Trade
     AnswerTable LeafSubjects(int operatorId, const ParamText& p);   // Account_KMList_Leaf
-    AnswerTable SysParam(const ParamText& p);                       // Get_Account_SysParam
+    AnswerTable SysParam(int operatorId, const ParamText& p);       // Get_Account_SysParam
     AnswerTable Dictionary(int operatorId, const ParamText& p);     // Get_Dictionary
     AnswerTable DatabaseDate();                                     // Get_DatabaseDate
 

@@ -404,6 +404,7 @@ void tst_HostService::refusals_data()
     QTest::newRow("mode 2: own change") << 2 << kSupervisor << "Verify_SUBINTR_Item" << "<Params id=\"%Q\" ztbh=\"5\"/>" << "不能复核自己的修改";
     QTest::newRow("invisible book name") << 2 << kMaker << "GetZTMC_List_Trade" << "<param ZTBH=\"6\"/>" << "账套 6 不存在或您没有该账套的权限";
     QTest::newRow("invisible book subjects") << 2 << kMaker << "Account_KMList_Leaf" << "<param FundID=\"6\" YWLB = \"2005\"/>" << "账套 6 不存在或您没有该账套的权限";
+    QTest::newRow("invisible book parameter") << 2 << kMaker << "Get_Account_SysParam" << "<Param FundID=\"6\" Param=\"JCSZ_SUBINTSZSFFH\"/>" << "账套 6 不存在或您没有该账套的权限";
     QTest::newRow("overlaps a setting in force") << 2 << kMaker << add << save({{"begin", "2024-06-01"}, {"end", "2024-06-30"}}) << "期间重叠";
     QTest::newRow("overlaps open-ended") << 2 << kMaker << add << save({{"jgid", "D2"}, {"begin", "2023-01-01"}, {"end", "2030-01-01"}}) << "期间重叠";
     QTest::newRow("overlaps a pending version") << 2 << kMaker << add << save({{"jgid", "D1"}, {"begin", "2026-01-01"}}) << "期间重叠";
@@ -1011,6 +1012,28 @@ void tst_HostService::verificationByProxyIsRefused()
     f.SetMode(1);
     QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "5"}})).ok());
     QVERIFY(f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+
+    // A pending change whose makers were never recorded (made before the release that records
+    // them, or seeded): whoever reworks it does not make its maker a checker.
+    f.SetMode(2);
+    for (const bool modification : {false, true}) {
+        const QString year = modification ? "2031" : "2030";
+        QMap<QString, QString> values{{"jgid", "D1"}, {"begin", year + "-01-01"}, {"end", year + "-12-31"}};
+        const int other = f.AddSetting(kSupervisor, values);
+        QVERIFY(other > 0);
+        values.insert("nll", "6");
+        if (modification) {
+            QVERIFY(f.Call(kChecker, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5)).ok());
+            QVERIFY(f.Call(kSupervisor, "Edit_SUBINTR_Item", HostFixture::SaveMessage(other, true, values)).ok());
+        }
+        f.Service().Database().Run("DELETE FROM subintr_editors WHERE l_id = ?", {other});
+        const Reply resaved = f.Call(kMaker, "Edit_SUBINTR_Item", HostFixture::SaveMessage(other, true, values));
+        QVERIFY2(resaved.ok(), qPrintable(resaved.error));
+        const QString unchanged = snapshot(f);
+        r = f.Call(kSupervisor, "Verify_SUBINTR_Item", HostFixture::Key("Params", other, 5));
+        QVERIFY2(r.error.contains("您修改过该设置待复核的内容，不能复核"), qPrintable(r.error));
+        QCOMPARE(snapshot(f), unchanged);
+    }
 }
 
 void tst_HostService::versionsInAnswers()
@@ -1250,11 +1273,14 @@ void tst_HostService::invisibleReadsLikeMissing()
     // The viewer has a rights entry without bits for book 5: it is visible to him.
     const Reply viewer = f.Call(kViewer, "GetZTMC_List_Trade", "<param ZTBH=\"5\"/>");
     QVERIFY(viewer.ok());
-    for (const char* method : {"GetZTMC_List_Trade", "Account_KMList_Leaf", "Get_SUBINTR_List", "Add_SUBINTR_Item"}) {
+    QVERIFY(f.Call(kMaker, "Get_Account_SysParam", "<Param FundID=\"5\" Param=\"JCSZ_SUBINTSZSFFH\"/>").ok());
+    for (const char* method : {"GetZTMC_List_Trade", "Account_KMList_Leaf", "Get_SUBINTR_List", "Add_SUBINTR_Item",
+                               "Get_Account_SysParam"}) {
         auto book = [&](int n) {
             const QString m = QString::fromLatin1(method);
             const QString params = m.startsWith("GetZTMC") ? QString("<param ZTBH=\"%1\"/>").arg(n)
                 : m.startsWith("Account") ? QString("<param FundID=\"%1\" YWLB = \"2005\"/>").arg(n)
+                : m.startsWith("Get_Account") ? QString("<Param FundID=\"%1\" Param=\"JCSZ_SUBINTSZSFFH\"/>").arg(n)
                 : m.startsWith("Get_") ? QString("<param ztbh=\"%1\" date=\"20240101\" verify=\"1\"/>").arg(n)
                                        : HostFixture::SaveMessage(0, true, {{"ztbh", QString::number(n)}});
             return f.Call(kMaker, m, params).error;

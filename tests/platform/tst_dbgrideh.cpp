@@ -583,6 +583,12 @@ private slots:
         check("two-line rows at the bottom");
         if (QTest::currentTestFailed())
             return;
+        // Scrolling by pixels stops between rows: the overlay stops at the same pixel.
+        f.grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        f.grid->verticalScrollBar()->setValue(f.grid->RowHeight() * 500 + 7);
+        check("by pixels, between rows");
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // Rows are all one height: one line of the cell font unless more lines or pixels are
