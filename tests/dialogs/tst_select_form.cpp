@@ -1,6 +1,7 @@
 // The filter-conditions dialog: rows typed by their field, "新增筛选项", and the conditions
 // remembered in section "LastSelect" of the host's settings file.
 
+#include <QApplication>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -270,7 +271,11 @@ void TestSelectForm::restoreAfterMinimiseKeepsWhatWasTyped()
         TypeText("new");
         form.setWindowState(Qt::WindowMinimized);
         form.setWindowState(Qt::WindowNoState);
-        QTest::qWait(20);
+        // The operator brings the restored dialog to the front before going on with the keys.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Edit[1]));
         afterRestore = form.Edit[1]->text();
         countAfterRestore = form.ConditionCount;
         PressKey(Qt::Key_Escape);

@@ -22,6 +22,7 @@
 #include "Dialogs.h"
 #include "Dllinterface.h"
 #include "HostFixture.h"
+#include "DateUtils.h"
 #include "HostListPanel.h"
 #include "HostMainWindow.h"
 #include "InterestSettings.h"
@@ -582,9 +583,14 @@ void tst_EndToEnd::bookPresetMessage()
     QCOMPARE(set->cbztbh->Value(), QString());
     QVERIFY(QMetaObject::invokeMethod(set, "WMSelectBook", Q_ARG(qintptr, 9999), Q_ARG(qintptr, 6)));
     QCOMPARE(set->cbztbh->Value(), QString("6"));
+    set->dtpDate->SetDateTime(EncodeDate(2024, 1, 5));
+    params.clear();
     QVERIFY(set->GetListParams(params));
-    QVERIFY2(params.startsWith("<param ztbh=\"6\" date=\""), qPrintable(params));
-    QVERIFY2(params.contains("verify=\"1\""), qPrintable(params));
+    QCOMPARE(params, QString("<param ztbh=\"6\" date=\"20240105\" verify=\"1\"/>"));
+    // A query the list began keeps what it holds; book, date and flag are set on it.
+    params = "<param a=\"x\" verify=\"9\"/>";
+    QVERIFY(set->GetListParams(params));
+    QCOMPARE(params, QString("<param a=\"x\" verify=\"1\" ztbh=\"6\" date=\"20240105\"/>"));
     // Opened again, the window rebuilds its tree and shows a fresh list on the same book.
     QPointer<QWidget> before = set->CurrentFrame();
     QVERIFY(s.window->OpenSettingsWindow());

@@ -1,5 +1,6 @@
 // The host's windows: log-in with the salted password check, the main window's MDI area, and
 // opening the settings module when it or its entry point is missing.
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,6 +291,13 @@ void tst_HostWindow::standardButtonsSpeakChinese()
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QString("确定"));
     QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    // The drop-down calendar of every date field names months and weekdays in Chinese too.
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2026, 12, 24));
+    auto* month = calendar.findChild<QToolButton*>("qt_calendar_monthbutton");
+    QVERIFY(month);
+    QCOMPARE(month->text(), QString("十二月"));
+    QCOMPARE(calendar.locale().dayName(1, QLocale::ShortFormat), QString("周一"));
 }
 
 void tst_HostWindow::gridColoursComeFromTheSettings()

@@ -22,8 +22,10 @@ void ModalDriver::Poll()
 {
     m_elapsedMs += kPollMs;
     if (!m_acted) {
+        // The window system activates a new window after it is shown; keys sent before that
+        // have no focus widget to go to, so the action waits until the dialog is active.
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != m_previousModal && modal->isVisible()) {
+        if (modal && modal != m_previousModal && modal->isVisible() && modal->isActiveWindow()) {
             m_dialog = modal;
             m_acted = true;
             if (m_action)

@@ -1,7 +1,7 @@
 #pragma once
 // Acts on the next modal dialog, so a test can run code that calls ShowModal / exec.
 //
-//   ModalDriver driver([](QWidget* dialog) {          // runs once the dialog is modal
+//   ModalDriver driver([](QWidget* dialog) {          // runs once the dialog is modal and active
 //       dialog->findChild<TBitBtn*>("BBtnOK")->click();
 //   });
 //   const int result = form.ShowModal();
