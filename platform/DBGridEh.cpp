@@ -992,6 +992,9 @@ void TDBGridEh::Private::updateFrozen()
     if (!frozen)
         frozen = new TDBGridEhFrozenView(q);
     frozen->horizontalHeader()->setVisible(q->m_options.Contains(dgTitles));
+    // Frozen titles resize as the grid's do (not at all without dgColumnResize).
+    frozen->horizontalHeader()->setSectionResizeMode(q->m_options.Contains(dgColumnResize) ? QHeaderView::Interactive
+                                                                                            : QHeaderView::Fixed);
     frozen->setShowGrid(q->showGrid());
     frozen->verticalHeader()->setDefaultSectionSize(rowHeight);
     frozen->horizontalHeader()->setFont(q->m_titleFont.toQFont());

@@ -638,6 +638,46 @@ private slots:
         QCOMPARE(bands, shownLines);
     }
 
+    // Dragging a title's right border resizes the column, in the frozen titles as in the
+    // others, and neither does without dgColumnResize.
+    void dragTitleBorders_data()
+    {
+        QTest::addColumn<bool>("resizable");
+        QTest::addColumn<int>("column");
+        QTest::newRow("frozen") << true << 0;
+        QTest::newRow("scrolling") << true << 1;
+        QTest::newRow("frozen, resizing off") << false << 0;
+        QTest::newRow("scrolling, resizing off") << false << 1;
+    }
+    void dragTitleBorders()
+    {
+        QFETCH(bool, resizable);
+        QFETCH(int, column);
+        Fixture f;
+        f.grid->SetFrozenCols(1);
+        TGridOptions options = f.grid->Options();
+        if (!resizable)
+            options.Exclude(dgColumnResize);
+        f.grid->SetOptions(options);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTableView* overlay = nullptr;
+        for (QTableView* v : f.grid->findChildren<QTableView*>())
+            if (v != f.grid && v->isVisible())
+                overlay = v;
+        QVERIFY(overlay);
+        QHeaderView* titles = column == 0 ? overlay->horizontalHeader() : f.grid->horizontalHeader();
+        const int right = titles->sectionViewportPosition(column) + titles->sectionSize(column) - 1;
+        const QPoint from(right, titles->height() / 2);
+        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(titles->viewport(), from + QPoint(30, 0));
+        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, from + QPoint(30, 0));
+        TColumnEh* c = f.grid->Columns()->Items(column);
+        QCOMPARE(c->Width(), resizable ? 120 : 90);
+        QCOMPARE(f.grid->columnWidth(column), c->Width());
+        if (column == 0)
+            QCOMPARE(overlay->width(), c->Width());
+    }
+
     void popupMenuOnRightClick()
     {
         Fixture f;
