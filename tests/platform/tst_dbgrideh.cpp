@@ -570,6 +570,15 @@ private slots:
         check("ctrl+end");
         if (QTest::currentTestFailed())
             return;
+        // A wider grid loses its horizontal scroll bar and shows one row more at the bottom.
+        f.grid->setGeometry(0, 0, 500, 260);
+        check("scroll bar gone at the bottom");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid->setGeometry(0, 0, 300, 260);
+        check("scroll bar back at the bottom");
+        if (QTest::currentTestFailed())
+            return;
         f.grid->horizontalScrollBar()->setValue(0);
         check("scrolled back left");
         if (QTest::currentTestFailed())
