@@ -77,7 +77,7 @@ HostMainWindow::HostMainWindow(HostService& service, PluginModule& plugin, QWidg
     lblStartHint->setText(
         "<div style='color:#f4f4f4'><p style='font-size:18pt'>欢迎使用 TA申购款计息设置</p>"
         "<p style='font-size:11pt'>按 <b>Ctrl+1</b> 或选择菜单 业务 → TA申购款计息设置 打开设置窗口</p>"
-        "<p style='font-size:10pt'>Ctrl+3 查看等待您复核的变更</p></div>");
+        "<p style='font-size:10pt'>Ctrl+2 在宿主窗口中列出设置　Ctrl+3 查看等待您复核的变更</p></div>");
     mdiArea->viewport()->installEventFilter(this);
 
     QMenu* business = menuBar()->addMenu("业务(&B)");
@@ -339,7 +339,8 @@ void HostMainWindow::showUsage()
         "Ctrl+1  打开 TA申购款计息设置 窗口：选择账套和计息日期后列出设置；\n"
         "        新建、编辑、删除在启用复核时成为待复核的变更（红色显示），\n"
         "        由有复核权限的操作员“复核”，或由提交人“撤回”。\n"
-        "Ctrl+2  在宿主窗口中嵌入计息设置列表，账套和日期由宿主选择。\n"
+        "Ctrl+2  在宿主窗口中嵌入计息设置列表，账套和日期由宿主选择；\n"
+        "        其按钮可查看、新建、编辑、删除、复核、撤回和导出，规则与设置窗口相同。\n"
         "Ctrl+3  列出等待您复核的变更，双击或按“复核”逐条复核。\n"
         "状态栏右侧显示等待您复核的变更数，点击打开列表。\n\n"
         "复核方式由系统参数 JCSZ_SUBINTSZSFFH 决定：3 不复核；1 有复核权限者均可复核；\n"
