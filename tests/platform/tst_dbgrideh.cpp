@@ -687,6 +687,22 @@ private slots:
             QCOMPARE(overlay->width(), c->Width());
     }
 
+    // A grid that is its own window, shown with frozen columns, can be destroyed.
+    void destroyedWhileShownAsWindow()
+    {
+        Fixture f;
+        auto* grid = new TDBGridEh;
+        for (const char* name : {"L_ID", "VC_NAME", "state"})
+            grid->Columns()->Add()->SetFieldName(name);
+        grid->SetDataSource(&f.source);
+        grid->SetFrozenCols(1);
+        grid->resize(150, 200);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        delete grid;
+        QVERIFY(f.grid->isVisible());
+    }
+
     void popupMenuOnRightClick()
     {
         Fixture f;
