@@ -89,6 +89,42 @@ int main(int argc, char** argv)
     }
     std::printf("  reads at 100,000 rows / at 1,000 rows: ratio %.2f\n", double(readsBig) / double(readsSmall));
 
+    // --- frozen columns: the overlay paints them, the grid does not paint them again ---
+    {
+        const int n = 100000;
+        TADODataSet ds;
+        ds.SetRecordset(MakeRecordset(kColumns, variantRows(n)));
+        TDataSource source;
+        source.SetDataSet(&ds);
+        quint64 reads[2] = {0, 0};
+        double ms[2] = {0, 0};
+        for (int frozen : {0, 2}) {
+            TDBGridEh grid;
+            addColumns(grid);
+            grid.SetDataSource(&source);
+            grid.SetFrozenCols(frozen);
+            grid.resize(1000, 600);
+            grid.show();
+            static_cast<QAbstractItemView&>(grid).scrollTo(grid.model()->index(n / 2, 12));
+            QApplication::processEvents();
+            const auto paintAll = [&grid] {
+                grid.viewport()->repaint();
+                for (QAbstractItemView* v : grid.findChildren<QAbstractItemView*>())
+                    if (v->isVisible())
+                        v->viewport()->repaint();
+            };
+            paintAll();
+            grid.ResetDataReads();
+            paintAll();
+            reads[frozen ? 1 : 0] = grid.DataReads();
+            ms[frozen ? 1 : 0] = 1000 * bench::BestSeconds([&] { paintAll(); }, 20);
+        }
+        std::printf("repaint scrolled to the middle and right, 2 of 13 columns frozen against none (100k rows)\n"
+                    "  reads %llu against %llu, ratio %.2f; %.2f ms against %.2f ms, ratio %.2f\n",
+                    (unsigned long long)reads[1], (unsigned long long)reads[0], double(reads[1]) / double(reads[0]),
+                    ms[1], ms[0], ms[1] / ms[0]);
+    }
+
     // --- answer text to painted grid ---
     {
         const int n = 100000;

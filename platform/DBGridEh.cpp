@@ -1073,6 +1073,11 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), d(std::make_unique<P
 
 TDBGridEh::~TDBGridEh()
 {
+    // Hidden while the columns still exist: hiding a shown grid lays out its titles, which
+    // read the columns' captions (a grid that is its own window is hidden only by ~QWidget).
+    hide();
+    delete d->frozen;
+    d->frozen = nullptr;
     d->link.SetDataSource(nullptr);
 }
 

@@ -570,6 +570,15 @@ private slots:
         check("ctrl+end");
         if (QTest::currentTestFailed())
             return;
+        // A wider grid loses its horizontal scroll bar and shows one row more at the bottom.
+        f.grid->setGeometry(0, 0, 500, 260);
+        check("scroll bar gone at the bottom");
+        if (QTest::currentTestFailed())
+            return;
+        f.grid->setGeometry(0, 0, 300, 260);
+        check("scroll bar back at the bottom");
+        if (QTest::currentTestFailed())
+            return;
         f.grid->horizontalScrollBar()->setValue(0);
         check("scrolled back left");
         if (QTest::currentTestFailed())
@@ -676,6 +685,22 @@ private slots:
         QCOMPARE(f.grid->columnWidth(column), c->Width());
         if (column == 0)
             QCOMPARE(overlay->width(), c->Width());
+    }
+
+    // A grid that is its own window, shown with frozen columns, can be destroyed.
+    void destroyedWhileShownAsWindow()
+    {
+        Fixture f;
+        auto* grid = new TDBGridEh;
+        for (const char* name : {"L_ID", "VC_NAME", "state"})
+            grid->Columns()->Add()->SetFieldName(name);
+        grid->SetDataSource(&f.source);
+        grid->SetFrozenCols(1);
+        grid->resize(150, 200);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        delete grid;
+        QVERIFY(f.grid->isVisible());
     }
 
     void popupMenuOnRightClick()
