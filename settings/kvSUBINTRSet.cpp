@@ -129,7 +129,7 @@ void UseWindowRules(TFramSUBINTRList* frame)
             action->SetEnabled(data && data->Active() && !data->IsEmpty() &&
                                (!frame->MultiSelect() || frame->SelectedList->Count() == 1));
     };
-    frame->acAdd->OnUpdate = [frame, r = rules.get()](QObject* sender) {
+    frame->acAdd->OnUpdate = [frame, r = rules](QObject* sender) {
         auto* action = qobject_cast<TAction*>(sender);
         if (!action)
             return;
