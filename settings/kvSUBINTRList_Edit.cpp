@@ -1,6 +1,5 @@
 #include "kvSUBINTRList_Edit.h"
 
-#include <QDateTimeEdit>
 #include <cmath>
 #include <memory>
 

@@ -1,7 +1,6 @@
 #include "kvSUBINTRSet.h"
 
 #include <QCoreApplication>
-#include <QDateTimeEdit>
 #include <utility>
 
 #include "ActnList.h"
