@@ -1,5 +1,6 @@
 #include "kvSUBINTRList_Edit.h"
 
+#include <QDateTimeEdit>
 #include <cmath>
 #include <memory>
 

@@ -1,6 +1,7 @@
 #include "kvSUBINTRSet.h"
 
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <utility>
 
 #include "ActnList.h"
