@@ -83,6 +83,9 @@ QString TRepExportExcel::ProposedFileName() const
     name = name.trimmed();
     if (name.isEmpty() || name == u"." || name == u"..")
         name = QStringLiteral("导出");
+    // A name that already carries the extension keeps it once.
+    if (name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) && name.size() > 5)
+        return name;
     return name + QStringLiteral(".xlsx");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The demo data set a new database starts with: three books, distributors (one direct-sales
-// channel), interest subjects of each book on both sides, four operators with different
+// channel), interest subjects of each book on both sides, five operators (one administrator) with different
 // rights, verification mode 2 and a dozen settings in several states.
 
 #include <QString>

@@ -273,6 +273,27 @@ struct WaitWindowWatch : QObject {
 class tst_repactions : public QObject {
     Q_OBJECT
 private slots:
+    // The save dialog proposes the export name with ".xlsx" once, never a folder from the data.
+    void proposedFileName_data()
+    {
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("plain") << QStringLiteral("TA申购款计息[2024-01-31]") << QStringLiteral("TA申购款计息[2024-01-31].xlsx");
+        QTest::newRow("has extension") << QStringLiteral("报表.xlsx") << QStringLiteral("报表.xlsx");
+        QTest::newRow("upper-case extension") << QStringLiteral("报表.XLSX") << QStringLiteral("报表.XLSX");
+        QTest::newRow("extension alone") << QStringLiteral(".xlsx") << QStringLiteral(".xlsx.xlsx");
+        QTest::newRow("folder in the name") << QStringLiteral("../a/b") << QStringLiteral(".._a_b.xlsx");
+        QTest::newRow("empty, no title") << QString() << QStringLiteral("导出.xlsx");
+    }
+    void proposedFileName()
+    {
+        QFETCH(QString, exportName);
+        QFETCH(QString, proposed);
+        TRepExportExcel excel;
+        excel.SetExportFileName(exportName);
+        QCOMPARE(excel.ProposedFileName(), proposed);
+    }
+
     void exportedCellsMatchTheGrid()
     {
         Fixture f(40);
