@@ -214,7 +214,7 @@ private slots:
         f.ds.SetRecordset(numbered(100000));
         f.ds.SetRecNo(50000);
         f.ds.EnableControls();
-        QTest::qWait(20);
+        QTRY_VERIFY(counter.paints > 0);
         QCOMPARE(resets.count(), 1);
         QCOMPARE(counter.paints, 1);
         QCOMPARE(f.grid->currentIndex().row(), 49999);
@@ -243,9 +243,8 @@ private slots:
             }
         };
         f.grid->viewport()->repaint();
-        QTest::qWait(10);
+        QTRY_COMPARE(f.grid->currentIndex().row(), 7);
         QCOMPARE(f.ds.RecNo(), 8);
-        QCOMPARE(f.grid->currentIndex().row(), 7);
         // One that filters the rows away while they paint: the grid resets after the paint.
         bool filtered = false;
         f.grid->OnGetCellParams = [&](QObject*, TColumnEh*, TFont&, TColor&, TGridDrawState) {
@@ -256,8 +255,7 @@ private slots:
             }
         };
         f.grid->viewport()->repaint();
-        QTest::qWait(10);
-        QCOMPARE(f.grid->model()->rowCount(), 3);
+        QTRY_COMPARE(f.grid->model()->rowCount(), 3);
         f.grid->viewport()->repaint();
     }
 

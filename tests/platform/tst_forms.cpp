@@ -479,7 +479,8 @@ void TestForms::showStepRunsOncePerShowing()
     QCOMPARE(shows, 1);
     form.setWindowState(Qt::WindowMinimized);
     form.setWindowState(Qt::WindowNoState);
-    QTest::qWait(20);
+    // Once the window system has shown the restored window again, any showing it caused is in.
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(form.isVisible());
     QCOMPARE(shows, 1);
     form.hide();
