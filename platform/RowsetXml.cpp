@@ -93,30 +93,16 @@ pugi::xml_node childNs(pugi::xml_node e, std::string_view ns, std::string_view l
 
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    while (!s.empty() && IsXmlSpace(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    while (!s.empty() && IsXmlSpace(s.back()))
         s.remove_suffix(1);
     return s;
 }
 
-bool ieq(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t k = 0; k < a.size(); ++k) {
-        char x = a[k], y = b[k];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 DataTypeEnum typeOf(std::string_view dtType, std::string_view dbType, bool isLong)
 {
-    if (ieq(dbType, "currency"))
+    if (AsciiSameText(dbType, "currency"))
         return adCurrency;
     if (dtType.empty())
         return isLong ? adLongVarWChar : adVarWChar;
@@ -131,14 +117,14 @@ DataTypeEnum typeOf(std::string_view dtType, std::string_view dbType, bool isLon
     if (dtType == "r4") return adSingle;
     if (dtType == "r8" || dtType == "float") return adDouble;
     if (dtType == "fixed.14.4") return adCurrency;
-    if (dtType == "number") return ieq(dbType, "decimal") ? adDecimal : adNumeric;
+    if (dtType == "number") return AsciiSameText(dbType, "decimal") ? adDecimal : adNumeric;
     if (dtType == "boolean") return adBoolean;
     if (dtType == "dateTime" || dtType == "dateTime.tz")
-        return ieq(dbType, "timestamp") ? adDBTimeStamp : adDate;
+        return AsciiSameText(dbType, "timestamp") ? adDBTimeStamp : adDate;
     if (dtType == "date") return adDBDate;
     if (dtType == "time" || dtType == "time.tz") return adDBTime;
     if (dtType == "uuid") return adGUID;
-    if (ieq(dbType, "str"))
+    if (AsciiSameText(dbType, "str"))
         return isLong ? adLongVarChar : adVarChar;
     return isLong ? adLongVarWChar : adVarWChar;
 }
@@ -189,8 +175,8 @@ bool parseCurrency(std::string_view t, qint64& units)
 bool parseBool(std::string_view t, qint64& out)
 {
     t = trim(t);
-    if (ieq(t, "true") || t == "1" || t == "-1") { out = 1; return true; }
-    if (ieq(t, "false") || t == "0") { out = 0; return true; }
+    if (AsciiSameText(t, "true") || t == "1" || t == "-1") { out = 1; return true; }
+    if (AsciiSameText(t, "false") || t == "0") { out = 0; return true; }
     return false;
 }
 
@@ -303,8 +289,6 @@ const char* kindName(CellKind k)
 // the error messages, so both ways give the same record set.
 
 struct FallBack {};
-
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool isNameStart(unsigned char c) { return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
 bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
@@ -492,7 +476,7 @@ void readRowsText(_Recordset& rs, const std::vector<std::string>& keys, const st
     std::vector<std::string> decoded(static_cast<size_t>(ncols));
     const size_t rowLen = rowName.size();
     for (;;) {
-        while (p < e && isBlank(*p))
+        while (p < e && IsXmlSpace(*p))
             ++p;
         if (p == e)
             return;
@@ -504,7 +488,7 @@ void readRowsText(_Recordset& rs, const std::vector<std::string>& keys, const st
         int next = 0;
         for (;;) {
             const char* const before = p;
-            while (p < e && isBlank(*p))
+            while (p < e && IsXmlSpace(*p))
                 ++p;
             if (e - p >= 2 && p[0] == '/' && p[1] == '>') {
                 p += 2;
@@ -522,7 +506,7 @@ void readRowsText(_Recordset& rs, const std::vector<std::string>& keys, const st
             }
             if (col < 0) {
                 const char* n = p;
-                while (n < e && *n != '=' && !isBlank(*n) && *n != '/' && *n != '>')
+                while (n < e && *n != '=' && !IsXmlSpace(*n) && *n != '/' && *n != '>')
                     ++n;
                 const auto it = byKey.find(std::string_view(p, size_t(n - p)));
                 if (it == byKey.end() || n == e || *n != '=')
@@ -633,12 +617,12 @@ RecordsetPtr readDocument(const char* text, char* mutableText, const size_t size
         };
         const std::string_view dtType = facet(kDataTypeNs, "type");
         const std::string_view dbType = facet(kRowsetNs, "dbtype");
-        const bool isLong = ieq(facet(kRowsetNs, "long"), "true");
+        const bool isLong = AsciiSameText(facet(kRowsetNs, "long"), "true");
         p.type = typeOf(dtType, dbType, isLong);
         p.precision = toInt(facet(kRowsetNs, "precision"), 0);
         p.scale = toInt(facet(kRowsetNs, "scale"), 0);
         p.size = toInt(facet(kDataTypeNs, "maxLength"), 0);
-        p.hidden = ieq(attrNs(at, kRowsetNs, "hidden").value(), "true");
+        p.hidden = AsciiSameText(attrNs(at, kRowsetNs, "hidden").value(), "true");
         p.number = toInt(attrNs(at, kRowsetNs, "number").value(), int(pending.size()) + 1);
         pending.push_back(std::move(p));
     }

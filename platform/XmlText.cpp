@@ -59,22 +59,6 @@ QString at(size_t offset) { return QStringLiteral("（第 %1 个字节处）").a
 
 QString codePoint(char32_t c) { return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper(); }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool ieq(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t k = 0; k < a.size(); ++k) {
-        char x = a[k], y = b[k];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // One pass over the bytes; the first problem ends it with its reason.
 class Scanner {
 public:
@@ -91,7 +75,7 @@ public:
             const unsigned char c = static_cast<unsigned char>(m_t[m_p]);
             // Outside the root element only blanks and markup may stand (a parser that drops
             // the rest would hide that the answer was cut or doubled).
-            if (m_depth == 0 && c != '<' && !isBlank(char(c)))
+            if (m_depth == 0 && c != '<' && !IsXmlSpace(char(c)))
                 return failAt(QStringLiteral("根元素之外还有文本"), m_p);
             if (kind(c) == Plain) {
                 ++m_p;
@@ -191,7 +175,7 @@ private:
     {
         const size_t start = m_p;
         size_t e = m_p + 1;
-        while (e < m_n && e - m_p <= 64 && m_t[e] != ';' && !isBlank(m_t[e]) && m_t[e] != '<' && m_t[e] != '&'
+        while (e < m_n && e - m_p <= 64 && m_t[e] != ';' && !IsXmlSpace(m_t[e]) && m_t[e] != '<' && m_t[e] != '&'
                && m_t[e] != '"' && m_t[e] != '\'')
             ++e;
         if (e >= m_n || m_t[e] != ';')
@@ -329,7 +313,7 @@ private:
     // text is in.
     bool declaration()
     {
-        if (!startsWith("<?xml") || m_p + 5 >= m_n || !isBlank(m_t[m_p + 5]))
+        if (!startsWith("<?xml") || m_p + 5 >= m_n || !IsXmlSpace(m_t[m_p + 5]))
             return true;
         const std::string_view rest(m_t + m_p, m_n - m_p);
         const size_t end = rest.find("?>");
@@ -340,12 +324,12 @@ private:
         if (k == std::string_view::npos)
             return true;
         size_t v = k + 8;
-        while (v < decl.size() && isBlank(decl[v]))
+        while (v < decl.size() && IsXmlSpace(decl[v]))
             ++v;
         if (v >= decl.size() || decl[v] != '=')
             return true;
         ++v;
-        while (v < decl.size() && isBlank(decl[v]))
+        while (v < decl.size() && IsXmlSpace(decl[v]))
             ++v;
         if (v >= decl.size() || (decl[v] != '"' && decl[v] != '\''))
             return true;
@@ -353,7 +337,7 @@ private:
         if (close == std::string_view::npos)
             return true;
         const std::string_view name = decl.substr(v + 1, close - v - 1);
-        if (ieq(name, "UTF-8") || (m_fromString && (ieq(name, "UTF-16") || ieq(name, "UCS-2"))))
+        if (AsciiSameText(name, "UTF-8") || (m_fromString && (AsciiSameText(name, "UTF-16") || AsciiSameText(name, "UCS-2"))))
             return true;
         return fail(QStringLiteral("声明的编码为『%1』，只能读取 UTF-8 文本")
                         .arg(QString::fromLatin1(name.data(), qsizetype(name.size()))),

@@ -11,12 +11,33 @@
 
 #include <pugixml.hpp>
 
+#include <string_view>
+
 // True for a character XML 1.0 can carry: tab, line feed, carriage return, U+0020..U+D7FF,
 // U+E000..U+FFFD and U+10000..U+10FFFF.
 constexpr bool IsXmlChar(char32_t c) noexcept
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
         || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// XML's white space between markup: space, tab, line feed, carriage return.
+constexpr bool IsXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The two texts equal with ASCII letters compared regardless of case, as XML compares
+// encoding names and the rowset format its type names and flags.
+constexpr bool AsciiSameText(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        char x = a[k], y = b[k];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 // The text with every character XML 1.0 cannot carry, raw or as a reference (NUL, the other
