@@ -1,12 +1,23 @@
 #pragma once
-// Timing shared by the benchmarks: the best of a few runs, and one line per case that puts our
-// figure beside its baseline from the same run.
+// Timing shared by the benchmarks: the best of a few runs, the median of timed runs, and one
+// line per case that puts our figure beside its baseline from the same run.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 template <class F> double BestSeconds(F&& f, int repeat = 3)
 {

@@ -2,43 +2,30 @@
 // SHA-256 hash, in the same run. Argon2id is meant to be slow for a guesser and still quick for
 // the operator: the goal is 50 to 250 ms per log-in.
 #include <QCoreApplication>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "HostDatabase.h"
-#include "HostService.h"
+#include "BenchHost.h"
+#include "BenchTiming.h"
 #include "OperatorDirectory.h"
 #include "PasswordHash.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double logIns(HostService& service, int id, const QString& password, int rounds)
 {
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
+        const auto start = bench::Clock::now();
         const bool ok = service.LogIn(id, password);
-        times.push_back(ms(Clock::now() - start));
+        times.push_back(bench::Ms(bench::Clock::now() - start));
         if (!ok) {
             std::fprintf(stderr, "log-in of operator %d failed\n", id);
             std::exit(1);
         }
     }
-    return median(times);
+    return bench::Median(times);
 }
 
 } // namespace
@@ -46,18 +33,17 @@ double logIns(HostService& service, int id, const QString& password, int rounds)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir dir;
-    HostService service(dir.filePath("bench.sqlite"), false);
+    bench::TemporaryHost host;
+    HostService& service = host.service;
     HostDatabase& db = service.Database();
     db.Run("INSERT INTO operators (l_id, vc_name) VALUES (1, '制单员'), (2, '复核员')");
     service.Operators().SetPassword(1, "bench-password");
     const int rounds = 9;
     std::vector<double> hashes;
     for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
+        const auto start = bench::Clock::now();
         PasswordHash::Hash("bench-password");
-        hashes.push_back(ms(Clock::now() - start));
+        hashes.push_back(bench::Ms(bench::Clock::now() - start));
     }
     const double argon = logIns(service, 1, "bench-password", rounds);
     // The first-release hash is upgraded at its first log-in: time each on a fresh legacy row.
@@ -69,17 +55,17 @@ int main(int argc, char** argv)
     const double sha = logIns(service, 2, "bench-password", 1); // now Argon2id as well
     std::vector<double> shaOnly;
     for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
+        const auto start = bench::Clock::now();
         PasswordHash::Verify(PasswordHash::LegacySha256("bench-password", "s"), "s", "bench-password");
-        shaOnly.push_back(ms(Clock::now() - start));
+        shaOnly.push_back(bench::Ms(bench::Clock::now() - start));
     }
     std::printf("Argon2id hash (t=%llu, %zu MiB):  %8.1f ms (median of %d)\n", PasswordHash::OpsLimit,
-                PasswordHash::MemLimit >> 20, median(hashes), rounds);
+                PasswordHash::MemLimit >> 20, bench::Median(hashes), rounds);
     std::printf("log-in, Argon2id:                 %8.1f ms (median of %d; goal 50 to 250 ms)\n", argon, rounds);
     std::printf("log-in, first-release SHA-256:    %8.1f ms (median of %d; includes its upgrade to Argon2id)\n",
-                median(legacy), rounds);
+                bench::Median(legacy), rounds);
     std::printf("log-in after the upgrade:         %8.1f ms\n", sha);
-    std::printf("SHA-256 check alone:              %8.3f ms\n", median(shaOnly));
-    std::printf("ratio Argon2id/SHA-256 check:     %8.0f\n", argon / std::max(median(shaOnly), 1e-6));
+    std::printf("SHA-256 check alone:              %8.3f ms\n", bench::Median(shaOnly));
+    std::printf("ratio Argon2id/SHA-256 check:     %8.0f\n", argon / std::max(bench::Median(shaOnly), 1e-6));
     return 0;
 }

@@ -17,24 +17,13 @@
 #include <memory>
 #include <vector>
 
+#include "BenchHost.h"
 #include "BenchTiming.h"
 #include "HostDatabase.h"
 #include "HostService.h"
 #include "TestDatabase.h"
 
 namespace {
-
-// Book 5 with one distributor and two subjects; operator 1 makes, 2 verifies (mode 2).
-void referenceData(HostDatabase& db)
-{
-    db.Run("INSERT INTO books (l_id, vc_name) VALUES (5, '基金五号')");
-    db.Run("INSERT INTO distributors VALUES ('D1', '甲银行')");
-    db.Run("INSERT INTO subjects (l_ztbh, vc_code, vc_name, l_jdfx) VALUES "
-           "(5, '1221.03', '应收利息_申购款利息', 1), (5, '6011.02', '利息收入_申购款利息', 2)");
-    db.Run("INSERT INTO operators (l_id, vc_name) VALUES (1, '制单员'), (2, '复核员')");
-    db.Run("INSERT INTO book_rights VALUES (1, 5, 7), (2, 5, 4)");
-    db.Run("INSERT INTO sys_params (l_fundid, vc_param, vc_value) VALUES (0, 'JCSZ_SUBINTSZSFFH', '2')");
-}
 
 // `count` settings of book 5 in state `state` (one-day periods, so none overlaps another); in
 // the list set every tenth has a pending modification and every third is open-ended, as in the
@@ -64,7 +53,7 @@ int listBenchmark(int count)
 {
     TestDatabase database;
     HostService service(database.Location(), false);
-    referenceData(service.Database());
+    bench::ReferenceData(service.Database(), 1, true);
     QElapsedTimer populated;
     populated.start();
     settings(service.Database(), count, 1, true);
@@ -72,19 +61,7 @@ int listBenchmark(int count)
     service.SetCurrentUser(1);
 
     qint64 cells = 0;
-    const double read = bench::BestSeconds([&] {
-        Transaction tx(service.Database(), Transaction::Read);
-        QSqlQuery q = service.Database().Run(
-            "SELECT s.*, p.* FROM subintr s LEFT JOIN subintr_pending p ON p.l_id = s.l_id "
-            "WHERE s.l_ztbh = ? AND (s.d_jsrq IS NULL OR s.d_jsrq >= ?) ORDER BY s.l_id",
-            {5, QString("2000-01-01")});
-        cells = 0;
-        while (q.next())
-            for (int c = 0; c < 18; ++c)
-                cells += q.value(c).isNull() ? 0 : 1;
-        q.finish();
-        tx.Commit();
-    }, 5);
+    const double read = bench::BestSeconds([&] { cells = bench::ReadBookRows(service.Database()); }, 5);
     QString answer, error;
     int code = 0;
     const double full = bench::BestSeconds([&] {
@@ -127,7 +104,7 @@ double verifyRun(const QString& self, int processes, int perProcess, qint64* rol
     const int total = processes * perProcess;
     {
         HostService service(database.Location(), false);
-        referenceData(service.Database());
+        bench::ReferenceData(service.Database(), 1, true);
         settings(service.Database(), total, 2, false);
     }
     const QString conflicts = QString("SELECT xact_rollback FROM pg_stat_database WHERE datname = '%1'").arg(database.Name());
