@@ -55,6 +55,24 @@ void addColumns(TDBGridEh& grid)
     }
 }
 
+// A 1000 x 600 grid with the 13 list columns on a data set of `rows` generated rows (none
+// opened when rows < 0), wired as the list frame wires them.
+struct ListGrid {
+    explicit ListGrid(int rows)
+    {
+        if (rows >= 0)
+            ds.SetRecordset(MakeRecordset(kColumns, variantRows(rows)));
+        source.SetDataSet(&ds);
+        addColumns(grid);
+        grid.SetDataSource(&source);
+        grid.resize(1000, 600);
+    }
+
+    TADODataSet ds;
+    TDataSource source;
+    TDBGridEh grid;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,14 +83,8 @@ int main(int argc, char** argv)
     std::printf("data() calls per repaint (1000 x 600 window, 13 columns)\n");
     quint64 readsSmall = 0, readsBig = 0;
     for (int n : {1000, 10000, 100000}) {
-        TADODataSet ds;
-        ds.SetRecordset(MakeRecordset(kColumns, variantRows(n)));
-        TDataSource source;
-        source.SetDataSet(&ds);
-        TDBGridEh grid;
-        addColumns(grid);
-        grid.SetDataSource(&source);
-        grid.resize(1000, 600);
+        ListGrid list(n);
+        TDBGridEh& grid = list.grid;
         grid.show();
         QApplication::processEvents();
         grid.viewport()->repaint();
@@ -129,13 +141,9 @@ int main(int argc, char** argv)
     {
         const int n = 100000;
         const QString answer = MakeRowsetXml(kColumns, variantRows(n));
-        TADODataSet ds;
-        TDataSource source;
-        source.SetDataSet(&ds);
-        TDBGridEh grid;
-        addColumns(grid);
-        grid.SetDataSource(&source);
-        grid.resize(1000, 600);
+        ListGrid list(-1);
+        TADODataSet& ds = list.ds;
+        TDBGridEh& grid = list.grid;
         grid.show();
         QApplication::processEvents();
         auto open = [&] {
@@ -154,14 +162,8 @@ int main(int argc, char** argv)
     // --- Excel export ---
     {
         const int n = 100000;
-        TADODataSet ds;
-        ds.SetRecordset(MakeRecordset(kColumns, variantRows(n)));
-        TDataSource source;
-        source.SetDataSet(&ds);
-        TDBGridEh grid;
-        addColumns(grid);
-        grid.SetDataSource(&source);
-        grid.resize(1000, 600);
+        ListGrid list(n);
+        TDBGridEh& grid = list.grid;
         QTemporaryDir dir;
         TRepExportExcel excel;
         excel.SetTitle(QStringLiteral("TA申购款计息"));
@@ -179,7 +181,7 @@ int main(int argc, char** argv)
         lxw_format* numFormat = nullptr;
         lxw_format* dateFormat = nullptr;
         for (int rec = 1; rec <= n; ++rec) {
-            TActiveRecordScope scope(ds, rec);
+            TActiveRecordScope scope(list.ds, rec);
             for (const TReportColumn& c : cols) {
                 TField* f = c.Column->Field();
                 Cell cell{false, f->IsNull(), 0, {}, nullptr};
