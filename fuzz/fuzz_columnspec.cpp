@@ -1,4 +1,4 @@
-// Column specification strings: any text parses without raising, and every key's effect
+// Column texts: any text parses without raising, and every key's effect
 // stays within its range.
 
 #include <QString>

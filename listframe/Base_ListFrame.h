@@ -145,7 +145,7 @@ public:
     // The first column of that field (ignoring case); with create, a new column appended
     // with that field and a centred title when there is none.
     TColumnEh* FindColumn(const QString& fieldName, bool create);
-    // Applies a column specification string (see ColumnSpec.h); nothing for nullptr or "".
+    // Applies a column text (see ColumnSpec.h); nothing for nullptr or "".
     void ApplyColumnSpec(TColumnEh* column, const QString& spec);
 
     // --- records ---

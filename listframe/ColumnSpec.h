@@ -1,5 +1,5 @@
 #pragma once
-// Column specification strings: the library's one format for describing a grid column,
+// Column texts: the library's one format for describing a grid column,
 // "Width=30;Title=选择;Checkbox=true;Index=0". Keys ignore case; Latin letters of the whole
 // text come out in capitals (so a Latin title shows in capitals; Chinese text is unchanged).
 // Items are separated by ";" when the text has one, else by ","; blanks also end an item,
@@ -38,10 +38,10 @@ inline constexpr int kColumnSpecMaxWidth = 32767;
 // What the text sets on a column of a grid with columnCount columns. Never throws.
 ColumnSpec ParseColumnSpec(const QString& text, int columnCount);
 
-// The items of a specification text (upper-cased, split, unquoted), as the steps above give
+// The items of a column text (upper-cased, split, unquoted), as the steps above give
 // them; exposed for tests of the splitting rules.
 QStringList ColumnSpecItems(const QString& text);
 
-// Boolean and integer values as specification texts write them; false when they do not read.
+// Boolean and integer values as column texts write them; false when they do not read.
 bool ColumnSpecBool(const QString& value, bool& result);
 bool ColumnSpecInt(const QString& value, int& result);

@@ -1,4 +1,4 @@
-// Column specification strings: splitting, keys, values that do not read, and the range of
+// Column texts: splitting, keys, values that do not read, and the range of
 // every key's effect.
 
 #include <QTest>

@@ -1,4 +1,4 @@
-// String lists: the combo boxes' items and codes, Name=Value column specifications and
+// String lists: the combo boxes' items and codes, Name=Value column texts and
 // comma texts of pick lists all live in these.
 #include "Classes.h"
 
@@ -233,7 +233,7 @@ void tst_strings::readDelimited_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
 
-    // Column specifications as the list frame reads them.
+    // Column texts as the list frame reads them.
     QTest::newRow("column text with semicolons") << ";" << false << "width=200;title=账套;align=left"
                                                  << QStringList{"width=200", "title=账套", "align=left"};
     QTest::newRow("select column") << ";" << false << "Width=30;Title=选择;Checkbox=true;Index=0"
