@@ -16,6 +16,7 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "Keys.h"
 #include "ActnList.h"
 #include "ControlKinds.h"
 #include "DBGridEh.h"
@@ -58,15 +59,6 @@ bool ChooseByKeys(QComboBox* box, const QString& text)
         QTest::keyClick(box, Qt::Key_Down);
     }
     return box->currentText() == text;
-}
-
-void TypeInto(QWidget* edit, const QString& text)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 TFrmSUBINTRList_Edit* EditDialog(QWidget* w)

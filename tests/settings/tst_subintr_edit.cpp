@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "Keys.h"
 #include "ControlKinds.h"
 #include "DateUtils.h"
 #include "Dllinterface.h"
@@ -92,28 +93,6 @@ TFrmSUBINTRList_Edit* Dialog(QWidget* w)
     if (!QTest::qWaitForWindowActive(dlg))
         qWarning("the dialog did not become active");
     return dlg;
-}
-
-// Chooses the item with that text by keys: Home, then Down until it is shown.
-bool ChooseByKeys(TkvComboBoxValue* box, const QString& text)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i <= box->Items().Count(); ++i) {
-        if (box->Text() == text)
-            return true;
-        QTest::keyClick(box, Qt::Key_Down);
-    }
-    return box->Text() == text;
-}
-
-void TypeInto(QWidget* edit, const QString& text)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 void ClickEndCheckBox(TFrmSUBINTRList_Edit* dlg)

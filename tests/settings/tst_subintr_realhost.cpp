@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QtTest>
 
+#include "Keys.h"
 #include "../kvhost/HostFixture.h"
 #include "ControlKinds.h"
 #include "ModalDriver.h"
@@ -62,23 +63,6 @@ TFrmSUBINTRList_Edit* Dialog(QWidget* w)
     if (!QTest::qWaitForWindowActive(dlg))
         qWarning("the dialog did not become active");
     return dlg;
-}
-
-bool ChooseByKeys(TkvComboBoxValue* box, const QString& text)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i <= box->Items().Count() && box->Text() != text; ++i)
-        QTest::keyClick(box, Qt::Key_Down);
-    return box->Text() == text;
-}
-
-void TypeInto(QWidget* edit, const QString& text)
-{
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 bool IsRed(const QWidget* w) { return FontColor(w) == clRed; }

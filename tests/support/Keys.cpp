@@ -1,5 +1,7 @@
 #include "Keys.h"
 
+#include "ComboBox.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -43,4 +45,25 @@ QStringList TabWalk(int presses, const QList<QWidget*>& controls, bool backwards
             seen << QStringLiteral("-");
     }
     return seen;
+}
+
+void TypeInto(QWidget* edit, const QString& text)
+{
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+bool ChooseByKeys(TCustomComboBox* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i <= box->Items().Count(); ++i) {
+        if (box->Text() == text)
+            return true;
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+    return box->Text() == text;
 }

@@ -12,6 +12,7 @@
 #include <Qt>
 
 class QWidget;
+class TCustomComboBox;
 
 void PressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void TypeText(const QString& text);
@@ -21,3 +22,7 @@ QWidget* FocusedAmong(const QList<QWidget*>& controls);
 // of the control of the list that holds the focus ("?<class> <name>" for a widget outside the
 // list, "-" for none).
 QStringList TabWalk(int presses, const QList<QWidget*>& controls, bool backwards = false);
+// Clicks into an edit, selects all it holds and types text in its place.
+void TypeInto(QWidget* edit, const QString& text);
+// Chooses the item with that text by keys: Home, then Down until it is shown.
+bool ChooseByKeys(TCustomComboBox* box, const QString& text);
