@@ -8,8 +8,9 @@
 
 namespace {
 
-// The same rule the service applies when the verification arrives: the maker of a pending
-// modification or deletion is its own modifier, otherwise the setting's.
+// The same rule the service applies when the verification arrives (InterestSettings::Verify):
+// the maker of a pending modification or deletion is its own modifier, otherwise the setting's,
+// and in mode 2 nobody who edited the pending change at any point may verify it.
 QString pendingSql(int mode, bool countOnly)
 {
     QString sql = countOnly
@@ -26,7 +27,9 @@ QString pendingSql(int mode, bool countOnly)
     if (mode == 1)
         sql += QStringLiteral(" AND COALESCE(p.vc_llr, s.vc_llr) IS NOT NULL");
     else if (mode == 2)
-        sql += QStringLiteral(" AND COALESCE(p.vc_llr, s.vc_llr) IS NOT NULL AND COALESCE(p.vc_llr, s.vc_llr) <> ?");
+        sql += QStringLiteral(" AND COALESCE(p.vc_llr, s.vc_llr) IS NOT NULL AND COALESCE(p.vc_llr, s.vc_llr) <> ?"
+                              " AND NOT EXISTS (SELECT 1 FROM subintr_editors e"
+                              " WHERE e.l_id = s.l_id AND e.l_operator = ?)");
     if (!countOnly)
         sql += QStringLiteral(" ORDER BY COALESCE(p.d_llsj, s.d_llsj), s.l_id");
     return sql;
@@ -36,7 +39,7 @@ QList<QVariant> binds(int mode, int op)
 {
     QList<QVariant> b{op};
     if (mode == 2)
-        b.append(QString::number(op));
+        b << QString::number(op) << op;
     return b;
 }
 

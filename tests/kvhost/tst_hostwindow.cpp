@@ -66,6 +66,7 @@ private slots:
     void mainWindowChrome();
     void inboxFollowsTheRules_data();
     void inboxFollowsTheRules();
+    void inboxLeavesOutWhatHeEdited();
     void inboxFollowsTheOperatorsChanges();
     void standardButtonsSpeakChinese();
     void gridColoursComeFromTheSettings();
@@ -255,6 +256,22 @@ void tst_HostWindow::inboxFollowsTheRules()
         if (mode == 2)
             QVERIFY(c.maker != QString::number(checker));
     }
+}
+
+// In mode 2 a change someone else touched last still does not wait for an operator who edited
+// it earlier: the inbox offers only what the service would let him verify.
+void tst_HostWindow::inboxLeavesOutWhatHeEdited()
+{
+    HostFixture f(2);
+    const int id = f.AddSetting(3, {{"jgid", "D1"}});
+    QVERIFY(id > 0);
+    QVERIFY(f.Call(1, "Edit_SUBINTR_Item", HostFixture::SaveMessage(id, true, {{"nll", "2.5"}})).ok());
+    QVERIFY(!f.Call(3, "Verify_SUBINTR_Item", HostFixture::Key("Params", id, 5)).ok());
+    f.Service().SetCurrentUser(3);
+    QCOMPARE(VerificationInbox::Count(f.Service()), 0);
+    QVERIFY(VerificationInbox::Pending(f.Service()).isEmpty());
+    f.Service().SetCurrentUser(2);
+    QCOMPARE(VerificationInbox::Count(f.Service()), 1);
 }
 
 void tst_HostWindow::inboxFollowsTheOperatorsChanges()
